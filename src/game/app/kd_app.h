@@ -1,0 +1,27 @@
+// The application record: the one current game and what the shell keeps
+// around it while a graphical mode runs.
+#pragma once
+#include <cstdint>
+#include "kd_cli.h"
+
+struct Game;
+
+enum { KD_PATH_MAX = 1024 };
+
+struct App {
+    Game *game;
+    uint32_t clock_ms;
+    uint32_t seed;
+    bool quit;
+    bool headless;
+    char quick_path[KD_PATH_MAX];
+};
+
+// Runs the mode the command line asks for; returns the process exit code.
+int kd_main(int argc, char **argv);
+// Fills the quick-save path (empty: saving is off for this run).
+void kd_quick_path(App *app, const LaunchOptions *o);
+// Applies --time and --at to the current game; --at problems go to stderr.
+void kd_apply_launch_overrides(App *app, const LaunchOptions *o);
+// The graphical modes: map shot, screen shot and sheet, interactive play.
+int kd_run_graphical(const LaunchOptions *o);

@@ -1,0 +1,66 @@
+// The item rules that read the table's columns directly: lookups, the weapon
+// text of the item panel and HUD, and carrying weight.
+#include "kd_items.h"
+#include <cstdio>
+#include "core/kd_game.h"
+
+const ItemDef *kd_item_def(int item) {
+    if (!kd_item_valid(item)) return nullptr;
+    return &kd_item_defs[item];
+}
+
+const ToolUse *kd_tool_use_find(int item, int object, int terrain) {
+    if (!kd_item_valid(item)) return nullptr;
+    for (const ToolUse &u : kd_tool_uses) {
+        if (u.item != item) continue;
+        if (u.object != 0) {
+            if (object != 0 && u.object == object) return &u;
+            continue;
+        }
+        // A row without an object is a terrain row.
+        if (u.terrain != 0 && terrain != 0 && u.terrain == terrain) return &u;
+    }
+    return nullptr;
+}
+
+void kd_weapon_text(const Entity *e, char *buf, size_t size) {
+    if (!buf || size == 0) return;
+    const ItemDef *w = e ? kd_item_def(e->equip[KD_SLOT_MAIN]) : nullptr;
+    if (!w || w->kind != KD_IK_WEAPON) {
+        snprintf(buf, size, "bare hands");
+        return;
+    }
+    int n;
+    // Bolas and fire pots do no dice damage: their line is the name and the throw.
+    if (w->dmg_dice == 0)
+        n = snprintf(buf, size, "%s", w->name);
+    else
+        n = snprintf(buf, size, "%s  %dd%d", w->name, w->dmg_dice, w->dmg_sides);
+    if (w->dmg_dice != 0 && w->dmg_bonus != 0 && n >= 0 && (size_t)n < size)
+        n += snprintf(buf + n, size - n, "%+d", w->dmg_bonus);
+    if (n < 0 || (size_t)n >= size) return;
+    // Range wins over reach: a spear that is also thrown shows its throw.
+    if (w->range != 0)
+        snprintf(buf + n, size - n, ", range %d", w->range);
+    else if (w->reach >= 2)
+        snprintf(buf + n, size - n, ", reach %d", w->reach);
+}
+
+int kd_carry_capacity(const Entity *e) {
+    if (!e) return 0;
+    return 15 * kd_entity_attr(e, KD_ATTR_MIGHT) + 100;
+}
+
+int kd_carry_load(const Entity *e) {
+    if (!e) return 0;
+    int load = 0;
+    for (const InvSlot &s : e->inv) {
+        const ItemDef *d = kd_item_def(s.item);
+        if (d) load += d->weight * s.count;
+    }
+    for (uint16_t item : e->equip) {
+        const ItemDef *d = kd_item_def(item);
+        if (d) load += d->weight;
+    }
+    return load;
+}

@@ -1,0 +1,291 @@
+#include "kd_game.h"
+#include "content/kd_creatures.h"
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+const int kd_dir_dx[8] = {0, 1, 1, 1, 0, -1, -1, -1};
+const int kd_dir_dy[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
+
+int kd_dir_from_delta(int dx, int dy) {
+    int sx = (dx > 0) - (dx < 0), sy = (dy > 0) - (dy < 0);
+    for (int d = 0; d < 8; d++)
+        if (kd_dir_dx[d] == sx && kd_dir_dy[d] == sy) return d;
+    return KD_DIR_S;
+}
+
+const char *const kd_status_names[KD_STATUS_COUNT] = {
+    "poisoned", "sick", "bleeding", "burning", "asleep", "stunned", "snared", "frightened",
+    "calmed", "withered", "warded", "frenzied", "hungry", "starving", "fallen",
+};
+
+// ---------------------------------------------------------------- entities
+
+Entity *kd_entity_get(Game *g, kd_eid id) {
+    if (!g || id < 1 || id >= KD_MAX_ENTS) return nullptr;
+    Entity *e = &g->ents[id];
+    return e->kind ? e : nullptr;
+}
+
+const Entity *kd_entity_get(const Game *g, kd_eid id) {
+    return kd_entity_get(const_cast<Game *>(g), id);
+}
+
+kd_eid kd_entity_id(const Game *g, const Entity *e) {
+    if (!g || !e || e < g->ents + 1 || e >= g->ents + KD_MAX_ENTS) return KD_EID_NONE;
+    return (kd_eid)(e - g->ents);
+}
+
+kd_eid kd_entity_alloc(Game *g) {
+    if (!g) return KD_EID_NONE;
+    for (int id = 1; id < KD_MAX_ENTS; id++) {
+        Entity *e = &g->ents[id];
+        if (e->kind) continue;
+        memset(e, 0, sizeof *e);
+        // Marked used as a person until the caller says what it is.
+        e->kind = KD_ENT_PERSON;
+        if (id >= g->ent_count) g->ent_count = id + 1;
+        return (kd_eid)id;
+    }
+    return KD_EID_NONE;
+}
+
+kd_eid kd_entity_spawn_creature(Game *g, int kind, int map, kd_pos pos) {
+    const CreatureDef *d = kd_creature_def(kind);
+    if (!g || !d) return KD_EID_NONE;
+    kd_eid id = kd_entity_alloc(g);
+    Entity *e = kd_entity_get(g, id);
+    if (!e) return KD_EID_NONE;
+    e->kind = KD_ENT_CREATURE;
+    e->map = (uint8_t)map;
+    e->facing = KD_DIR_E;
+    e->creature = (uint16_t)kind;
+    e->behave = d->behave;
+    bool hostile = d->behave == KD_BH_HUNTER || d->behave == KD_BH_PACK || d->behave == KD_BH_AMBUSH;
+    e->attitude = hostile ? KD_ATT_HOSTILE : KD_ATT_NEUTRAL;
+    e->flags = d->flags;
+    if (d->behave == KD_BH_AMBUSH) e->flags |= KD_EF_HIDDEN;
+    e->pos = e->prev = e->home = e->anchor = pos;
+    for (int a = 0; a < 3; a++) e->attr[a] = d->attr[a];
+    e->level = d->level;
+    e->hp = e->hp_max = (int16_t)d->hp;
+    return id;
+}
+
+void kd_entity_remove(Game *g, kd_eid id) {
+    Entity *e = kd_entity_get(g, id);
+    if (!e) return;
+    kd_party_remove_member(g, id);
+    // Nothing may go on naming a being that is gone.
+    if (g->fire_target == id) g->fire_target = KD_EID_NONE;
+    if (g->ui_who == id) {
+        g->ui_who = KD_EID_NONE;
+        g->ui_request = KD_UIREQ_NONE;
+    }
+    if (g->talk.npc == id) g->talk.npc = KD_EID_NONE;
+    if (g->talk.speaker == id) g->talk.speaker = KD_EID_NONE;
+    for (int i = 1; i < g->ent_count; i++)
+        if (g->ents[i].kind && g->ents[i].target == id) g->ents[i].target = KD_EID_NONE;
+    memset(e, 0, sizeof *e);
+}
+
+kd_eid kd_entity_at(const Game *g, int map, int x, int y) {
+    if (!g) return KD_EID_NONE;
+    kd_pos p = kd_pos_make(x, y);
+    for (int i = 1; i < g->ent_count; i++) {
+        const Entity *e = &g->ents[i];
+        if (!e->kind || e->map != map || e->pos != p) continue;
+        if (e->flags & (KD_EF_DEAD | KD_EF_HIDDEN)) continue;
+        return (kd_eid)i;
+    }
+    return KD_EID_NONE;
+}
+
+kd_eid kd_entity_find_npc(const Game *g, int npc) {
+    if (!g || npc <= 0) return KD_EID_NONE;
+    for (int i = 1; i < g->ent_count; i++)
+        if (g->ents[i].kind && g->ents[i].npc == npc) return (kd_eid)i;
+    return KD_EID_NONE;
+}
+
+bool kd_entity_can_act(const Entity *e) {
+    if (!e || !e->kind || (e->flags & KD_EF_DEAD)) return false;
+    const uint32_t down = KD_ST_BIT(KD_ST_ASLEEP) | KD_ST_BIT(KD_ST_STUNNED) | KD_ST_BIT(KD_ST_FALLEN);
+    return (e->status & down) == 0;
+}
+
+int kd_entity_hp_max(const Entity *e) {
+    if (!e) return 0;
+    return 8 + 2 * e->attr[KD_ATTR_MIGHT] + 4 * e->level;
+}
+
+uint32_t kd_entity_xp_needed(int level) {
+    if (level <= 1) return 0;
+    return 50u * (uint32_t)level * (uint32_t)(level - 1);
+}
+
+int kd_entity_attr(const Entity *e, int a) {
+    if (!e || a < 0 || a > 2) return 1;
+    int v = e->attr[a];
+    if (a == KD_ATTR_MIGHT && (e->status & KD_ST_BIT(KD_ST_SICK))) v -= 2;
+    if ((a == KD_ATTR_MIGHT || a == KD_ATTR_GRACE) && (e->status & KD_ST_BIT(KD_ST_WITHERED))) v -= 4;
+    return v < 1 ? 1 : v;
+}
+
+void kd_entity_add_status(Entity *e, int s, int turns) {
+    if (!e || s < 0 || s >= KD_STATUS_COUNT) return;
+    bool had = (e->status & KD_ST_BIT(s)) != 0;
+    e->status |= KD_ST_BIT(s);
+    if (turns <= 0) {
+        e->status_turns[s] = 0;
+        return;
+    }
+    if (turns > 65535) turns = 65535;
+    if (!had) {
+        e->status_turns[s] = (uint16_t)turns;
+        return;
+    }
+    if (e->status_turns[s] == 0) return;  // lasting stays lasting
+    if (turns > e->status_turns[s]) e->status_turns[s] = (uint16_t)turns;
+}
+
+void kd_entity_clear_status(Entity *e, int s) {
+    if (!e || s < 0 || s >= KD_STATUS_COUNT) return;
+    e->status &= ~KD_ST_BIT(s);
+    e->status_turns[s] = 0;
+}
+
+bool kd_entity_has_status(const Entity *e, int s) {
+    if (!e || s < 0 || s >= KD_STATUS_COUNT) return false;
+    return (e->status & KD_ST_BIT(s)) != 0;
+}
+
+void kd_entity_name(const Entity *e, char *buf, size_t size) {
+    if (!buf || size == 0) return;
+    if (!e) {
+        kd_str_copy(buf, "nobody", size);
+        return;
+    }
+    if (e->name[0]) {
+        kd_str_copy(buf, e->name, size);
+        return;
+    }
+    const CreatureDef *d = kd_creature_def(e->creature);
+    snprintf(buf, size, "the %s", d && d->name ? d->name : "creature");
+}
+
+void kd_entity_name_cap(const Entity *e, char *buf, size_t size) {
+    kd_entity_name(e, buf, size);
+    if (buf && size > 0 && buf[0] >= 'a' && buf[0] <= 'z') buf[0] = (char)(buf[0] - 32);
+}
+
+void kd_entity_place(Game *g, Entity *e, kd_pos pos) {
+    if (!g || !e) return;
+    if (pos != e->pos) e->facing = (uint8_t)kd_dir_from_delta(kd_pos_x(pos) - kd_pos_x(e->pos), kd_pos_y(pos) - kd_pos_y(e->pos));
+    if (e->move_stamp == g->act_count) {
+        if (kd_dist(e->anchor, pos) > 2) e->anchor = e->pos;
+    } else {
+        e->anchor = e->pos;
+    }
+    e->prev = e->pos;
+    e->pos = pos;
+    e->move_stamp = g->act_count;
+}
+
+// ---------------------------------------------------------------- party
+
+Entity *kd_game_leader(Game *g) {
+    if (!g || g->party.count == 0 || g->party.leader >= g->party.count) return nullptr;
+    return kd_entity_get(g, g->party.member[g->party.leader]);
+}
+
+const Entity *kd_game_leader(const Game *g) { return kd_game_leader(const_cast<Game *>(g)); }
+
+Entity *kd_game_actor(Game *g) {
+    if (!g) return nullptr;
+    if (g->party.combat && g->party.acting < g->party.count) {
+        Entity *e = kd_entity_get(g, g->party.member[g->party.acting]);
+        if (e) return e;
+    }
+    return kd_game_leader(g);
+}
+
+MapInstance *kd_game_map_at(Game *g, int index) {
+    if (!g || index < 0 || index >= g->world.count) return nullptr;
+    return &g->world.maps[index];
+}
+
+const MapInstance *kd_game_map_at(const Game *g, int index) { return kd_game_map_at(const_cast<Game *>(g), index); }
+
+MapInstance *kd_game_map(Game *g) {
+    Entity *l = kd_game_leader(g);
+    return kd_game_map_at(g, l ? l->map : 0);
+}
+
+const MapInstance *kd_game_map(const Game *g) { return kd_game_map(const_cast<Game *>(g)); }
+
+bool kd_game_is_party(const Game *g, kd_eid id) {
+    if (!g || id == KD_EID_NONE) return false;
+    for (int i = 0; i < g->party.count && i < KD_MAX_PARTY; i++)
+        if (g->party.member[i] == id) return true;
+    return false;
+}
+
+int kd_game_ui_request_take(Game *g, kd_eid *who) {
+    if (!g) return KD_UIREQ_NONE;
+    int req = g->ui_request;
+    if (who) *who = g->ui_who;
+    g->ui_request = KD_UIREQ_NONE;
+    g->ui_who = KD_EID_NONE;
+    return req;
+}
+
+bool kd_party_add(Game *g, kd_eid id) {
+    Entity *e = kd_entity_get(g, id);
+    if (!e || g->party.count >= KD_MAX_PARTY || kd_game_is_party(g, id)) return false;
+    g->party.member[g->party.count++] = id;
+    e->flags |= KD_EF_PARTY;
+    e->attitude = KD_ATT_FRIENDLY;
+    e->ai_state = 0;
+    return true;
+}
+
+bool kd_party_remove_member(Game *g, kd_eid id) {
+    if (!g) return false;
+    Party *p = &g->party;
+    int idx = -1;
+    for (int i = 0; i < p->count; i++)
+        if (p->member[i] == id) idx = i;
+    if (idx < 0) return false;
+    for (int i = idx; i + 1 < p->count; i++) p->member[i] = p->member[i + 1];
+    p->count--;
+    p->member[p->count] = KD_EID_NONE;
+    Entity *e = kd_entity_get(g, id);
+    if (e) e->flags &= (uint16_t)~KD_EF_PARTY;
+    if ((idx < p->leader || p->leader >= p->count) && p->leader > 0) p->leader--;
+    if (p->acting >= p->count) p->acting = 0;
+    return true;
+}
+
+// ---------------------------------------------------------------- lifecycle
+
+Game *kd_game_new(uint32_t seed) {
+    Game *g = (Game *)calloc(1, sizeof(Game));
+    if (!g) return nullptr;
+    g->seed = seed;
+    kd_rng_seed(&g->rng, seed);
+    g->minutes = KD_START_MINUTES;
+    g->auto_combat = 1;
+    g->ent_count = 1;
+    if (!kd_world_build(&g->world, seed) || !kd_game_populate(g)) {
+        kd_game_free(g);
+        return nullptr;
+    }
+    return g;
+}
+
+void kd_game_free(Game *g) {
+    if (!g) return;
+    kd_world_free(&g->world);
+    free(g);
+}

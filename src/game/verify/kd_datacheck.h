@@ -1,0 +1,30 @@
+// Walks every content table and reports what a writer may have broken.
+#pragma once
+#include "kd_selftest.h"
+
+struct TerrainDef;
+struct ObjectDef;
+struct ItemDef;
+struct CreatureDef;
+struct MapDef;
+
+// The tables the check walks; the shipped ones by default, a patched copy in tests.
+struct KdDataTables {
+    const TerrainDef *terrain;
+    int terrain_count;
+    const ObjectDef *objects;
+    int object_count;
+    const ItemDef *items;
+    int item_count;
+    const CreatureDef *creatures;
+    int creature_count;
+    const MapDef *const *maps;
+    int map_count;
+    int start_map;
+};
+
+KdDataTables kd_data_tables_shipped(void);
+int kd_data_check_tables(const KdDataTables *tables, KdSink sink, void *user);
+int kd_data_check(KdSink sink, void *user);
+// Group 1 over the given tables (the self-test passes the shipped ones).
+void kd_st_data_tables_with(KdTest *t, const KdDataTables *tables);

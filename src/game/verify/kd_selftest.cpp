@@ -1,0 +1,61 @@
+#include "kd_selftest.h"
+#include "core/kd_map.h"
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+static const char *base_name(const char *path) {
+    const char *b = path;
+    for (const char *p = path; p && *p; p++)
+        if (*p == '/' || *p == '\\') b = p + 1;
+    return b;
+}
+
+void kd_test_printf(KdTest *t, const char *fmt, ...) {
+    char buf[1024];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    if (t && t->sink) t->sink(buf, t->user);
+}
+
+void kd_test_check(KdTest *t, bool cond, const char *text, const char *file, int line) {
+    t->checks++;
+    if (cond) return;
+    t->failed++;
+    // The condition text is an argument, never a format: it may hold percent signs.
+    kd_test_printf(t, "FAIL  %s (%s:%d)", text, base_name(file), line);
+}
+
+void kd_test_group_end(KdTest *t, const char *name, int failed_at_start) {
+    kd_test_printf(t, "%-5s %s", t->failed == failed_at_start ? "ok" : "FAIL", name);
+}
+
+unsigned kd_map_hash(const MapInstance *m) {
+    uint32_t h = 0x811c9dc5u;
+    if (!m || !m->terrain) return h;
+    int n = m->w * m->h;
+    for (int i = 0; i < n; i++) {
+        h = ((h ^ m->terrain[i]) * 16777619u ^ m->object[i]) * 16777619u;
+    }
+    return h;
+}
+
+typedef void (*KdGroupFn)(KdTest *t);
+
+// Run order of the groups. Each later subsystem adds its group here.
+static const KdGroupFn groups[] = {
+    kd_st_data_tables,
+    kd_st_random,
+};
+
+int kd_selftest(KdSink sink, void *user) {
+    KdTest t;
+    memset(&t, 0, sizeof t);
+    t.sink = sink;
+    t.user = user;
+    for (KdGroupFn fn : groups) fn(&t);
+    kd_test_printf(&t, "%d checks, %d failed", t.checks, t.failed);
+    return t.failed;
+}

@@ -1,0 +1,34 @@
+// The game's built-in self-test: check groups that build games from fixed
+// seeds, act through the one dispatcher and compare with the rules.
+#pragma once
+#include <cstddef>
+
+typedef void (*KdSink)(const char *line, void *user);
+
+struct KdTest {
+    KdSink sink;
+    void *user;
+    int checks;
+    int failed;
+};
+
+void kd_test_check(KdTest *t, bool cond, const char *text, const char *file, int line);
+void kd_test_group_end(KdTest *t, const char *name, int failed_at_start);
+void kd_test_printf(KdTest *t, const char *fmt, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 2, 3)))
+#endif
+    ;
+
+#define KD_CHECK(t, cond) kd_test_check((t), (cond) ? true : false, #cond, __FILE__, __LINE__)
+
+struct Game;
+struct MapInstance;
+unsigned kd_map_hash(const MapInstance *m);
+
+// Runs every group in order and sends the count line; returns the failures.
+int kd_selftest(KdSink sink, void *user);
+
+// The groups, in run order (each one prints its own line when it ends).
+void kd_st_data_tables(KdTest *t);
+void kd_st_random(KdTest *t);

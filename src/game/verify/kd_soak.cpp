@@ -1,0 +1,111 @@
+#include "kd_soak.h"
+#include "core/kd_game.h"
+#include "content/kd_items.h"
+#include <cstdio>
+
+int kd_soak_invariants(const Game *g, KdSoakFail fail, void *user) {
+    int n = 0;
+    auto bad = [&](const char *msg, int a, int b) {
+        n++;
+        if (fail) fail(msg, a, b, user);
+    };
+    const Party *p = &g->party;
+    if (p->count == 0 || p->count > KD_MAX_PARTY) {
+        bad("party size", p->count, 0);
+        return n;
+    }
+    if (p->leader >= p->count) bad("leader index", p->leader, p->count);
+    if (!kd_game_leader(g)) bad("no leader", 0, 0);
+    for (int mi = 0; mi < g->world.count; mi++) {
+        const MapInstance *m = &g->world.maps[mi];
+        if ((long)m->w * m->h > 65536) continue;
+        for (int i = 1; i < g->ent_count; i++) {
+            const Entity *e = &g->ents[i];
+            if (!e->kind || e->map != mi || (e->flags & (KD_EF_DEAD | KD_EF_HIDDEN))) continue;
+            int x = kd_pos_x(e->pos), y = kd_pos_y(e->pos);
+            if (!kd_map_inside(m, x, y)) {
+                bad("being off its map", i, mi);
+                continue;
+            }
+            if (e->hp > e->hp_max || e->hp < 0) bad("hp out of range", i, e->hp);
+            for (int j = 1; j < i; j++) {
+                const Entity *o = &g->ents[j];
+                if (!o->kind || o->map != mi || (o->flags & (KD_EF_DEAD | KD_EF_HIDDEN))) continue;
+                if (o->pos == e->pos) {
+                    bad("two beings on one tile", j, i);
+                    break;
+                }
+            }
+            for (int s = 0; s < KD_INV_SLOTS; s++) {
+                const InvSlot *sl = &e->inv[s];
+                if (sl->item >= KD_I_COUNT) bad("bad item id in pack", i, sl->item);
+                else if (sl->item && sl->count == 0) bad("empty stack in pack", i, s);
+                else if (!sl->item && sl->count) bad("count without item", i, s);
+            }
+            for (int s = 0; s < KD_SLOT_COUNT; s++)
+                if (e->equip[s] >= KD_I_COUNT) bad("bad equipped item", i, e->equip[s]);
+        }
+    }
+    for (int s = 0; s < g->ground_count; s++) {
+        const GroundStack *gs = &g->ground[s];
+        if (!gs->item) continue;
+        if (gs->item >= KD_I_COUNT || gs->map >= g->world.count) {
+            bad("bad ground stack", s, gs->item);
+            continue;
+        }
+        const MapInstance *m = &g->world.maps[gs->map];
+        if (!kd_map_inside(m, kd_pos_x(gs->pos), kd_pos_y(gs->pos))) bad("ground stack off its map", s, gs->map);
+    }
+    return n;
+}
+
+namespace {
+struct SoakRun {
+    KdSink sink;
+    void *user;
+    long action;
+    int failures;
+};
+
+void soak_fail(const char *msg, int a, int b, void *user) {
+    SoakRun *r = (SoakRun *)user;
+    r->failures++;
+    if (r->failures > 40 || !r->sink) return;
+    char buf[256];
+    snprintf(buf, sizeof buf, "SOAK FAIL at action %ld: %s (%d, %d)", r->action, msg, a, b);
+    r->sink(buf, r->user);
+}
+}  // namespace
+
+int kd_soak_run(uint32_t seed, long actions, KdSink sink, void *user) {
+    SoakRun run = {sink, user, 0, 0};
+    Game *g = kd_game_new(seed);
+    if (!g) {
+        if (sink) sink("SOAK: could not create the game", user);
+        return 1;
+    }
+    KdRng rng;
+    kd_rng_seed(&rng, (uint64_t)seed * 7919u + 17u);
+    int games = 1, visited = 1;
+    long n = 1;
+    for (; n <= actions; n++) {
+        run.action = n;
+        // The random actions join here once the turn engine can take them.
+        kd_soak_invariants(g, soak_fail, &run);
+        if (run.failures > 40) break;
+        if (n % 5000 == 0 && sink) {
+            char buf[160];
+            snprintf(buf, sizeof buf, "soak: %ld actions, turn %u, day %d, games %d, maps visited %d", n, g->turn,
+                     (int)(g->minutes / 1440) + 1, games, visited);
+            sink(buf, user);
+        }
+    }
+    if (sink) {
+        char buf[160];
+        snprintf(buf, sizeof buf, "soak: %ld actions done, %d games, %d maps visited, %d invariant failures", n - 1,
+                 games, visited, run.failures);
+        sink(buf, user);
+    }
+    kd_game_free(g);
+    return run.failures ? 1 : 0;
+}

@@ -1,0 +1,14 @@
+// Helpers shared by the unit tests: running the real program and reading its output.
+#pragma once
+#include <string>
+#include <vector>
+
+struct RunResult {
+    int code;
+    std::string out;
+};
+
+// Runs the game executable with the given arguments (shell-quoted here) and
+// captures standard output; standard error is dropped unless keep_err.
+RunResult kd_run_game(const std::vector<std::string> &args, bool keep_err = false);
+std::string kd_shell_quote(const std::string &s);
