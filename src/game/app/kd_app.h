@@ -25,3 +25,7 @@ void kd_quick_path(App *app, const LaunchOptions *o);
 void kd_apply_launch_overrides(App *app, const LaunchOptions *o);
 // The graphical modes: map shot, screen shot and sheet, interactive play.
 int kd_run_graphical(const LaunchOptions *o);
+// The map shot: the current map as a small tile chart in a BMP file.
+int kd_mapshot_run(App *app, const LaunchOptions *o);
+// The screen shot: a script played through the real frame loop, the last frame saved.
+int kd_shot_run(App *app, const LaunchOptions *o);
