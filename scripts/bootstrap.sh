@@ -413,6 +413,17 @@ main() {
       die "apt-get install failed (see $LOG_DIR/apt-install.log)"
   fi
 
+  # Taking packages from the next Debian release only makes sense on Debian itself.
+  if [[ $build_sdl -eq 1 || $fetch_svg -eq 1 ]]; then
+    local os_id=""
+    [[ -r /etc/os-release ]] && os_id=$(. /etc/os-release && printf '%s' "${ID:-}")
+    if [[ $os_id != debian ]]; then
+      [[ $build_sdl -eq 1 ]] && say "SDL3 >= $SDL_MIN is not in your apt sources: install SDL3 3.2+ (e.g. built from source into $PREFIX)"
+      [[ $fetch_svg -eq 1 ]] && say "NanoSVG is not in your apt sources: put nanosvg.h and nanosvgrast.h into $PREFIX/include/nanosvg/"
+      die "cannot provide SDL3/NanoSVG automatically on '$os_id'"
+    fi
+  fi
+
   if [[ $build_sdl -eq 1 ]]; then build_sdl3; fi
   if [[ $fetch_svg -eq 1 ]]; then install_nanosvg_headers; fi
 

@@ -14,6 +14,7 @@ struct App {
     uint32_t seed;
     bool quit;
     bool headless;
+    bool hold;  // screen shot: the clock after the script moves on 120 ms, not 1000
     char quick_path[KD_PATH_MAX];
 };
 

@@ -1,9 +1,41 @@
-// Start-up and shut-down of the graphical modes.
+// Start-up and shut-down of the graphical modes: video, art, the world view,
+// the UI and sound start in that order, the mode runs, and everything stops in
+// the reverse order.
 #include "kd_app.h"
 #include "core/kd_game.h"
+#include "present/kd_platform.h"
+#include "present/kd_sprites.h"
+#include "present/kd_view.h"
+#include "present/kd_ui.h"
+#include "present/kd_sound.h"
 #include <SDL3/SDL.h>
 #include <cstdio>
 #include <cstring>
+
+namespace {
+
+// The subsystems that started, so shutdown stops exactly those.
+struct Started {
+    bool video, art, view, ui, sound;
+};
+
+bool start_graphics(App *app, const VideoSettings *vs, Started *st) {
+    if (!(st->video = kd_video_start(vs))) return false;
+    if (!(st->art = kd_art_start())) return false;
+    if (!(st->view = kd_view_start(app))) return false;
+    if (!(st->ui = kd_ui_start(app))) return false;
+    return true;
+}
+
+void stop_graphics(Started *st) {
+    if (st->ui) kd_ui_stop();
+    if (st->view) kd_view_stop();
+    if (st->art) kd_art_stop();
+    if (st->video) kd_video_stop();
+    *st = Started{};
+}
+
+}  // namespace
 
 int kd_run_graphical(const LaunchOptions *o) {
     bool headless = o->mapshot || o->shot;
@@ -12,24 +44,51 @@ int kd_run_graphical(const LaunchOptions *o) {
     memset(&app, 0, sizeof app);
     app.seed = o->seed;
     app.headless = headless;
-    // Headless runs draw offscreen with the software renderer so they need no
-    // display and give the same pixels everywhere, unless the user chose a driver.
+    // Headless runs draw off screen with the software renderer, so they need no
+    // display and give the same pixels everywhere, unless the user chose a
+    // video driver or a renderer.
     if (headless && !SDL_getenv("SDL_VIDEO_DRIVER")) SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "offscreen");
+    // A hidden window is never presented: backing its surface with a GPU
+    // renderer would only cost a quarter of a second of start-up.
+    if (headless && !SDL_getenv("SDL_FRAMEBUFFER_ACCELERATION")) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (!SDL_Init(SDL_INIT_VIDEO)) {
         fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
         return 1;
     }
+    VideoSettings vs;
+    vs.hidden = headless;
+    vs.fullscreen = o->fullscreen && !o->windowed && !headless;
+    vs.interactive = !headless;
+    vs.software = o->software || (headless && !SDL_getenv("SDL_RENDER_DRIVER"));
+    vs.no_fonts = o->no_fonts;
+
     int code = 0;
+    Started st = {};
     app.game = kd_game_new(o->seed);
     if (!app.game) {
         fprintf(stderr, "could not create the game (out of memory or broken data tables)\n");
         code = 1;
+    } else if (!start_graphics(&app, &vs, &st)) {
+        fprintf(stderr, "could not start graphics: %s\n", SDL_GetError());
+        // A player is told in a box; headless runs report on the console only.
+        if (!headless)
+            SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Ettermark Deep", "The game could not start its graphics.",
+                                     nullptr);
+        code = 1;
     } else {
+        kd_sound_start(o->mute || headless);
         kd_quick_path(&app, o);
         kd_apply_launch_overrides(&app, o);
-        fprintf(stderr, "graphics are not available yet in this build\n");
-        code = 1;
+        if (o->mapshot) {
+            code = kd_mapshot_run(&app, o);
+        } else if (o->shot) {
+            code = kd_shot_run(&app, o);
+        } else {
+            code = kd_app_run(&app);
+        }
+        kd_sound_stop();
     }
+    stop_graphics(&st);
     kd_game_free(app.game);
     app.game = nullptr;
     SDL_Quit();

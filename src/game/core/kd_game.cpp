@@ -269,21 +269,6 @@ bool kd_party_remove_member(Game *g, kd_eid id) {
 
 // ---------------------------------------------------------------- lifecycle
 
-Game *kd_game_new(uint32_t seed) {
-    Game *g = (Game *)calloc(1, sizeof(Game));
-    if (!g) return nullptr;
-    g->seed = seed;
-    kd_rng_seed(&g->rng, seed);
-    g->minutes = KD_START_MINUTES;
-    g->auto_combat = 1;
-    g->ent_count = 1;
-    if (!kd_world_build(&g->world, seed) || !kd_game_populate(g)) {
-        kd_game_free(g);
-        return nullptr;
-    }
-    return g;
-}
-
 void kd_game_free(Game *g) {
     if (!g) return;
     kd_world_free(&g->world);

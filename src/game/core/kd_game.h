@@ -268,11 +268,12 @@ bool kd_party_add(Game *g, kd_eid id);
 // Takes a member out of the marching order (no other rules); false when not a member.
 bool kd_party_remove_member(Game *g, kd_eid id);
 
-// Lifecycle.
+// Lifecycle. A new game: allocation, the clock, the world, then its people.
+Game *kd_game_alloc(uint32_t seed);
 Game *kd_game_new(uint32_t seed);
 void kd_game_free(Game *g);
+bool kd_game_set_hero(Game *g, bool female, const char *name);
+kd_eid kd_game_hero(const Game *g);
 
-// Hooks filled in by the world builder and new-game assembly; kd_game_new calls them.
 bool kd_world_build(World *world, uint32_t seed);
 void kd_world_free(World *world);
-bool kd_game_populate(Game *g);

@@ -48,6 +48,13 @@ typedef void (*KdGroupFn)(KdTest *t);
 static const KdGroupFn groups[] = {
     kd_st_data_tables,
     kd_st_random,
+    kd_st_world,
+    kd_st_moving,
+    kd_st_sight,
+    kd_st_inventory,
+    kd_st_items,
+    kd_st_new_hero,
+    kd_st_designed_world,
 };
 
 int kd_selftest(KdSink sink, void *user) {

@@ -32,3 +32,10 @@ int kd_selftest(KdSink sink, void *user);
 // The groups, in run order (each one prints its own line when it ends).
 void kd_st_data_tables(KdTest *t);
 void kd_st_random(KdTest *t);
+void kd_st_world(KdTest *t);
+void kd_st_moving(KdTest *t);
+void kd_st_sight(KdTest *t);
+void kd_st_inventory(KdTest *t);
+void kd_st_items(KdTest *t);
+void kd_st_new_hero(KdTest *t);
+void kd_st_designed_world(KdTest *t);

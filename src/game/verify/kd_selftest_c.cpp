@@ -3,6 +3,7 @@
 #include "core/kd_rng.h"
 #include <cstring>
 #include <initializer_list>
+#include <cstring>
 
 // The published PCG32 seeding step, written out independently of kd_rng_seed so
 // that the generator is checked against the reference and not against itself.
@@ -93,4 +94,77 @@ void kd_st_random(KdTest *t) {
     KD_CHECK(t, unit_ok);
 
     kd_test_group_end(t, "random numbers and noise", start);
+}
+
+// ------------------------------------------------------------------ group 5
+
+#include "core/kd_game.h"
+#include "core/kd_time.h"
+#include "content/kd_world.h"
+#include "content/kd_items.h"
+#include "rules/kd_rules.h"
+#include "rules/kd_inventory.h"
+
+static void set_clock(Game *g, int day, int hh, int mm) {
+    g->minutes = (uint32_t)((day - 1) * 1440 + hh * 60 + mm);
+    kd_game_update_sight(g);
+}
+
+void kd_st_sight(KdTest *t) {
+    int start = t->failed;
+    Game *g = kd_game_new(5);
+    KD_CHECK(t, g != NULL);
+    if (!g) {
+        kd_test_group_end(t, "clock, daylight, sight", start);
+        return;
+    }
+    KD_CHECK(t, kd_time_day(g) == 1 && kd_time_hour(g) == 6 && kd_time_block_now(g) == KD_TB_DAWN);
+    KD_CHECK(t, kd_time_daylight(g) > 0 && kd_time_daylight(g) < 255);
+    set_clock(g, 1, 12, 0);
+    KD_CHECK(t, kd_time_daylight(g) == 255 && kd_time_block_now(g) == KD_TB_DAY);
+    KD_CHECK(t, kd_game_sight_radius(g) == 9);
+    int day_sight = kd_game_sight_radius(g);
+    set_clock(g, 1, 0, 0);
+    KD_CHECK(t, kd_time_daylight(g) == 0 && kd_time_block_now(g) == KD_TB_NIGHT);
+    KD_CHECK(t, kd_game_sight_radius(g) == 2);
+    KD_CHECK(t, kd_game_sight_radius(g) < day_sight);
+    set_clock(g, 3, 0, 0);
+    KD_CHECK(t, kd_game_sight_radius(g) == 4);
+    set_clock(g, 1, 19, 0);
+    KD_CHECK(t, kd_time_block_now(g) == KD_TB_DUSK);
+    g->minutes = 1501;
+    KD_CHECK(t, kd_time_day(g) == 2 && kd_time_hour(g) == 1 && kd_time_minute(g) == 1);
+    KD_CHECK(t, !strcmp(kd_time_name(12), "midday") && !strcmp(kd_time_name(3), "deep night"));
+
+    // The hero sees out of the dark of the Cold Cave only by its fire.
+    Entity *hero = kd_game_leader(g);
+    kd_game_move_party(g, KD_MAP_STARTER_CAVE, 12, 3);
+    const MapInstance *cave = kd_game_map(g);
+    KD_CHECK(t, hero->map == KD_MAP_STARTER_CAVE && kd_pos_eq(hero->pos, kd_pos_make(12, 3)));
+    KD_CHECK(t, kd_game_sight_radius(g) == 1);
+    KD_CHECK(t, kd_map_visible(cave, 12, 3));
+    KD_CHECK(t, kd_map_visible(cave, 6, 3));
+    KD_CHECK(t, kd_map_lit(cave, 7, 3));
+    KD_CHECK(t, !kd_map_visible(cave, 22, 9) && !kd_map_lit(cave, 22, 9));
+    KD_CHECK(t, !kd_map_visible(cave, 14, 8));
+    KD_CHECK(t, !kd_map_visible(cave, -1, 3));
+
+    // A burning torch pushes the dark back.
+    int slot = -1;
+    kd_inv_add(hero, KD_I_TORCH, 1);
+    for (int s = 0; s < KD_INV_SLOTS; s++)
+        if (hero->inv[s].item == KD_I_TORCH) slot = s;
+    KD_CHECK(t, kd_inv_equip(g, hero, slot));
+    hero->light_turns = 300;
+    kd_game_update_sight(g);
+    KD_CHECK(t, kd_entity_light(hero) == kd_item_defs[KD_I_TORCH].light);
+    KD_CHECK(t, kd_game_sight_radius(g) >= kd_entity_light(hero));
+    KD_CHECK(t, kd_entity_is_lit(g, hero));
+
+    // Lines of sight: walls stop them, the end tiles do not count.
+    KD_CHECK(t, kd_line_clear(cave, kd_pos_make(12, 3), kd_pos_make(6, 3)));
+    KD_CHECK(t, !kd_line_clear(cave, kd_pos_make(12, 3), kd_pos_make(12, 12)));
+    KD_CHECK(t, kd_line_clear(cave, kd_pos_make(12, 3), kd_pos_make(12, 3)));
+    kd_game_free(g);
+    kd_test_group_end(t, "clock, daylight, sight", start);
 }

@@ -1,6 +1,9 @@
 #include "kd_soak.h"
 #include "core/kd_game.h"
 #include "content/kd_items.h"
+#include "rules/kd_action.h"
+#include "rules/kd_party.h"
+#include "content/kd_world.h"
 #include <cstdio>
 
 int kd_soak_invariants(const Game *g, KdSoakFail fail, void *user) {
@@ -75,6 +78,52 @@ void soak_fail(const char *msg, int a, int b, void *user) {
     snprintf(buf, sizeof buf, "SOAK FAIL at action %ld: %s (%d, %d)", r->action, msg, a, b);
     r->sink(buf, r->user);
 }
+
+// The soak's own player: random, often nonsensical, always through the dispatcher.
+struct Player {
+    KdRng rng;
+    int dx = 0, dy = -1;  // the direction it keeps walking in
+};
+
+void random_direction(KdRng *rng, int *dx, int *dy) {
+    *dx = kd_rng_range(rng, -1, 1);
+    *dy = kd_rng_range(rng, -1, 1);
+}
+
+void play_one(Game *g, Player *p) {
+    KdRng *rng = &p->rng;
+    // Talks never open yet: nobody answers until people have their words.
+    if (g->talk.active) return;
+    const Entity *actor = kd_game_actor(g);
+    if (!actor) return;
+    if (kd_rng_chance(rng, 2)) random_direction(rng, &p->dx, &p->dy);
+    int a = kd_rng_range(rng, 0, 99);
+    Action act;
+    if (a > 54) {
+        int v = kd_rng_range(rng, 2, 16);
+        int d = (v == KD_V_ATTACK || v == KD_V_LOOK || v == KD_V_INVOKE) ? 6 : 1;
+        act = kd_action(v);
+        int oy = kd_rng_range(rng, -d, d);
+        int ox = kd_rng_range(rng, -d, d);
+        act.target = kd_pos_make(kd_pos_x(actor->pos) + ox, kd_pos_y(actor->pos) + oy);
+        act.slot = (int16_t)kd_rng_range(rng, -1, 23);
+        act.ground = (int16_t)(kd_rng_chance(rng, 70) ? -1 : kd_rng_range(rng, 0, g->ground_count - 1));
+        act.count = (int16_t)kd_rng_range(rng, 0, 3);
+        if (v == KD_V_CRAFT) act.arg = (int16_t)kd_rng_range(rng, 0, 80);
+        if (v == KD_V_INVOKE) act.arg = (int16_t)kd_rng_range(rng, 0, 13);
+        if (v == KD_V_REST) act.arg = (int16_t)(kd_rng_chance(rng, 80) ? kd_rng_range(rng, 1, 9) : 100);
+        if (v == KD_V_UNEQUIP) act.arg = (int16_t)kd_rng_range(rng, 0, 5);
+        // Long rests would swallow the run; most are given up.
+        if (v == KD_V_REST && kd_rng_chance(rng, 95)) return;
+    } else {
+        int dx = p->dx, dy = p->dy;
+        if ((dx == 0 && dy == 0) || !kd_rng_chance(rng, 70)) random_direction(rng, &dx, &dy);
+        act = kd_action_move(dx, dy);
+    }
+    kd_game_act(g, &act);
+    if (kd_rng_chance(rng, 3)) kd_game_toggle_combat(g);
+    if (kd_rng_chance(rng, 1) && g->party.count > 1) kd_party_set_solo(g, kd_rng_range(rng, -1, g->party.count - 1));
+}
 }  // namespace
 
 int kd_soak_run(uint32_t seed, long actions, KdSink sink, void *user) {
@@ -84,14 +133,34 @@ int kd_soak_run(uint32_t seed, long actions, KdSink sink, void *user) {
         if (sink) sink("SOAK: could not create the game", user);
         return 1;
     }
-    KdRng rng;
-    kd_rng_seed(&rng, (uint64_t)seed * 7919u + 17u);
+    Player player;
+    kd_rng_seed(&player.rng, (uint64_t)seed * 7919u + 17u);
     int games = 1, visited = 1;
+    uint64_t maps_seen = 1ull << (kd_start_map & 63);
     long n = 1;
     for (; n <= actions; n++) {
         run.action = n;
-        // The random actions join here once the turn engine can take them.
+        if (g->game_over) {
+            kd_game_free(g);
+            g = kd_game_new(seed + (uint32_t)games);
+            games++;
+            if (!g) break;
+        }
+        play_one(g, &player);
+        kd_eid who;
+        kd_game_ui_request_take(g, &who);
+        GameEvent events[KD_MAX_EVENTS];
+        while (kd_events_take(g, events, KD_MAX_EVENTS) > 0) {
+        }
+        // Attribute points are spent here once members can grow by resting.
         kd_soak_invariants(g, soak_fail, &run);
+        const Entity *leader = kd_game_leader(g);
+        if (leader && leader->map < 64 && !(maps_seen & (1ull << leader->map))) {
+            maps_seen |= 1ull << leader->map;
+            visited++;
+        }
+        // Every 250 actions the game goes through a save and a load here,
+        // once games can be written down.
         if (run.failures > 40) break;
         if (n % 5000 == 0 && sink) {
             char buf[160];

@@ -1,0 +1,29 @@
+// Movement: the move verb and its bumps, the one step every walker takes,
+// travel through portals, using doors, levers and other objects on a tile,
+// pushing things and people, and what the ground does to whoever enters it.
+#pragma once
+#include "core/kd_base.h"
+
+struct Game;
+struct Entity;
+struct Action;
+
+int kd_verb_move(Game *g, Entity *e, Action *a);
+int kd_verb_push(Game *g, Entity *e, Action *a);
+
+bool kd_entity_step(Game *g, Entity *e, int dx, int dy);
+void kd_entity_hazards(Game *g, Entity *e);
+void kd_game_travel(Game *g, int to_map, kd_pos to_pos);
+int kd_game_use_tile(Game *g, Entity *e, kd_pos pos);
+
+// A closed door that anyone may open by hand on the way: an ordinary door, gate
+// or flap (use kind toggle), not locked and not gone. Slab doors and climb
+// points never open for a walker.
+bool kd_map_door_opens_by_hand(const Game *g, int map, int x, int y);
+
+// A walker's step along a path towards goal; a person opens an ordinary door
+// in the way instead of stepping. False when it cannot (snared, no way, taken).
+bool kd_ai_step_towards(Game *g, Entity *e, kd_pos goal);
+// With 45 percent chance, a step in a random direction that keeps within
+// radius of centre and off hazardous ground.
+bool kd_ai_wander(Game *g, Entity *e, kd_pos centre, int radius);

@@ -1,0 +1,25 @@
+// What time does to bodies: hunger, slow healing, focus, torches burning down,
+// statuses that hurt and wear off, fallen companions getting up, called beasts
+// leaving. And the harm and healing those rules (and the ground) deal out:
+// damage, falling, death, the whole party's defeat, getting well.
+#pragma once
+
+struct Game;
+struct Entity;
+
+enum { KD_HUNGRY_AT = 24, KD_STARVING_AT = 48 };
+
+void kd_game_upkeep(Game *g);
+void kd_entity_needs(Game *g, Entity *e);
+void kd_entity_status_tick(Game *g, Entity *e, int rounds);
+void kd_entity_eat(Game *g, Entity *e, int item);
+
+// attacker may be null (poison, burning, the ground).
+void kd_entity_damage(Game *g, Entity *e, int amount, Entity *attacker);
+void kd_entity_heal(Game *g, Entity *e, int amount);
+void kd_entity_fall(Game *g, Entity *e);
+void kd_game_defeat(Game *g);
+void kd_entity_provoke(Game *g, Entity *e);
+void kd_entity_drop_belongings(Game *g, Entity *e);
+// The standing with a people moves by delta, kept within -100..100.
+void kd_game_standing_add(Game *g, int people, int delta);

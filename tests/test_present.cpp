@@ -1,0 +1,442 @@
+// The canvas, the primitives, event conversion and text, drawn off screen with
+// the software renderer and read back pixel by pixel.
+#include <gtest/gtest.h>
+#include "app/kd_app.h"
+#include "present/kd_fontfind.h"
+#include "present/kd_platform.h"
+#include "present/kd_text.h"
+#include <SDL3/SDL.h>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// ---------------------------------------------------------------- pure rules
+
+TEST(Canvas, FitsWithOneScaleAndCentres) {
+    struct {
+        int w, h;
+        float scale, ox, oy;
+    } cases[] = {
+        {1280, 720, 1.0f, 0, 0},     {1920, 1080, 1.5f, 0, 0},  {1920, 1200, 1.5f, 0, 60},
+        {2000, 1080, 1.5f, 40, 0},   {40, 30, 0.05f, -12, -3},  {1000, 720, 0.78125f, 0, 78},
+    };
+    for (auto &c : cases) {
+        kd_canvas_fit(c.w, c.h);
+        EXPECT_FLOAT_EQ(kd_scale(), c.scale) << c.w << "x" << c.h;
+        EXPECT_FLOAT_EQ(kd_offset_x(), c.ox) << c.w << "x" << c.h;
+        EXPECT_FLOAT_EQ(kd_offset_y(), c.oy) << c.w << "x" << c.h;
+    }
+}
+
+TEST(Canvas, ScaleGenerationCountsRealChangesOnly) {
+    kd_canvas_fit(1920, 1080);
+    uint32_t gen = kd_scale_generation();
+    kd_canvas_fit(1920, 1080);
+    EXPECT_EQ(kd_scale_generation(), gen);
+    kd_canvas_fit(1921, 1080);  // wider, same height: the scale stays 1.5
+    EXPECT_EQ(kd_scale_generation(), gen);
+    kd_canvas_fit(1924, 1083);  // a few pixels both ways: a new scale
+    EXPECT_EQ(kd_scale_generation(), gen + 1);
+    kd_canvas_fit(1280, 720);
+    EXPECT_EQ(kd_scale_generation(), gen + 2);
+}
+
+TEST(Text, BuiltInFontScaleIsFractional) {
+    struct {
+        float size, scale;
+        int cell;
+        float k;
+    } cases[] = {
+        {4, 1, 6, 0.75f},   {10, 1, 6, 0.75f},    {12, 1, 7, 0.875f}, {20, 1, 12, 1.5f},
+        {20, 0.05f, 6, 0.75f}, {100, 1.5f, 93, 11.625f}, {13, 1, 8, 1.0f},
+    };
+    for (auto &c : cases) {
+        EXPECT_EQ(kd_text_bitmap_cell(c.size, c.scale), c.cell) << c.size << " at " << c.scale;
+        EXPECT_FLOAT_EQ(kd_text_bitmap_scale(c.size, c.scale), c.k) << c.size << " at " << c.scale;
+        EXPECT_GT(kd_text_bitmap_scale(c.size, c.scale), 0.0f);
+    }
+}
+
+TEST(Text, Utf8Decoding) {
+    struct {
+        const char *text;
+        uint32_t cp;
+        int used;
+    } cases[] = {
+        {"A", 'A', 1},
+        {"\xc3\xa9", 0xe9, 2},
+        {"\xe2\x82\xac", 0x20ac, 3},
+        {"\xf0\x9f\x98\x80", 0x1f600, 4},
+        {"\xc3", 0x03, 1},         // cut short by the end
+        {"\xe2\x82" "A", 0x82, 2}, // cut short by a byte that does not continue
+        {"\x80", 0x80, 1},         // a stray continuation byte stands alone
+    };
+    for (auto &c : cases) {
+        int pos = 0;
+        EXPECT_EQ(kd_utf8_next(c.text, (int)strlen(c.text), &pos), c.cp) << c.text;
+        EXPECT_EQ(pos, c.used) << c.text;
+    }
+    char out[256];
+    EXPECT_EQ(kd_text_bitmap_bytes("caf\xc3\xa9!", -1, out), 0);
+    EXPECT_EQ(kd_text_bitmap_bytes("caf\xc3\xa9!", 6, out), 5);
+    EXPECT_STREQ(out, "caf?!");
+    std::string many(400, 'x');
+    EXPECT_EQ(kd_text_bitmap_bytes(many.c_str(), 400, out), 255);
+}
+
+TEST(Text, TypedTextKeepsWholeCharacters) {
+    char out[KD_IN_TEXT_MAX];
+    kd_input_text_copy(out, "hello");
+    EXPECT_STREQ(out, "hello");
+    std::string ascii(40, 'a');
+    kd_input_text_copy(out, ascii.c_str());
+    EXPECT_EQ(strlen(out), 31u);
+    std::string euros;
+    for (int i = 0; i < 11; i++) euros += "\xe2\x82\xac";  // 33 bytes
+    kd_input_text_copy(out, euros.c_str());
+    EXPECT_EQ(strlen(out), 30u);
+}
+
+TEST(Fonts, CandidatesInOrderAndFoldersThatFit) {
+    const char *names[] = {"no-such-font-anywhere.ttf", "DejaVuSans.ttf", "DejaVuSerif.ttf"};
+    char found[KD_FONT_FOUND_MAX][KD_FONT_PATH_MAX];
+    int n = kd_font_candidates(names, 3, found, KD_FONT_FOUND_MAX);
+    ASSERT_GE(n, 2);
+    std::string first = found[0], second = found[1];
+    EXPECT_EQ(first.substr(first.rfind('/') + 1), "DejaVuSans.ttf");
+    EXPECT_EQ(second.substr(second.rfind('/') + 1), "DejaVuSerif.ttf");
+
+    const char *home = getenv("HOME");
+    std::string saved = home ? home : "";
+    std::string huge = "/" + std::string(KD_FONT_PATH_MAX + 10, 'h');
+    setenv("HOME", huge.c_str(), 1);
+    char folders[4][KD_FONT_PATH_MAX];
+    int nf = kd_font_folders(folders, 4);
+    EXPECT_EQ(nf, 2);  // only the system folders: the user's cannot be named
+    setenv("HOME", "/home/someone", 1);
+    nf = kd_font_folders(folders, 4);
+    ASSERT_EQ(nf, 4);
+    EXPECT_STREQ(folders[2], "/home/someone/.local/share/fonts");
+    EXPECT_STREQ(folders[3], "/home/someone/.fonts");
+    if (home) setenv("HOME", saved.c_str(), 1);
+    else unsetenv("HOME");
+}
+
+// ---------------------------------------------------------------- drawing
+
+class Video : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "offscreen");
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        ASSERT_TRUE(SDL_Init(SDL_INIT_VIDEO)) << SDL_GetError();
+        VideoSettings vs = {true, false, false, true, no_fonts()};
+        ASSERT_TRUE(kd_video_start(&vs)) << SDL_GetError();
+    }
+    void TearDown() override {
+        if (shot) SDL_DestroySurface(shot);
+        kd_video_stop();
+        SDL_Quit();
+    }
+    virtual bool no_fonts() { return true; }
+    void frame(int w = 1280, int h = 720) { ASSERT_TRUE(kd_frame_begin_offscreen(w, h)); }
+    // Reads the target back; pixels then come from the copy.
+    void read() {
+        if (shot) SDL_DestroySurface(shot);
+        SDL_Surface *s = SDL_RenderReadPixels(kd_video_renderer(), nullptr);
+        ASSERT_NE(s, nullptr);
+        shot = SDL_ConvertSurface(s, SDL_PIXELFORMAT_RGBA32);
+        SDL_DestroySurface(s);
+        ASSERT_NE(shot, nullptr);
+    }
+    // 0xAABBGGRR like the game's colours.
+    uint32_t px(int x, int y) {
+        const uint8_t *p = (const uint8_t *)shot->pixels + y * shot->pitch + x * 4;
+        return p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24;
+    }
+    int red(int x, int y) { return (int)(px(x, y) & 0xff); }
+    int lit(int x0, int y0, int x1, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; y++)
+            for (int x = x0; x < x1; x++)
+                if (px(x, y) & 0xffffff) n++;
+        return n;
+    }
+    SDL_Surface *shot = nullptr;
+};
+
+class VideoFonts : public Video {
+  protected:
+    bool no_fonts() override { return false; }
+};
+
+// Both ways of drawing text: system fonts (false) and the built-in font (true).
+class VideoEither : public Video, public ::testing::WithParamInterface<bool> {
+  protected:
+    bool no_fonts() override { return GetParam(); }
+};
+
+TEST_F(Video, FrameIsBlackOutsideTheCanvas) {
+    frame(1920, 1200);
+    kd_fill_rect(KdRect{0, 0, 1280, 720}, 0xffffffff);
+    read();
+    EXPECT_EQ(lit(0, 0, 1920, 60), 0);
+    EXPECT_EQ(lit(0, 1140, 1920, 1200), 0);
+    EXPECT_EQ(lit(0, 60, 1920, 1140), 1920 * 1080);
+    EXPECT_EQ(px(5, 5), 0xff000000u);
+}
+
+TEST_F(Video, RectanglesSnapToPixels) {
+    frame(1920, 1080);  // scale 1.5
+    kd_fill_rect(KdRect{10.2f, 10.2f, 20, 20}, 0xff0000ff);
+    kd_fill_rect(KdRect{100, 100, 0.2f, 20}, 0xff0000ff);  // under half a pixel wide: nothing
+    read();
+    EXPECT_EQ(red(14, 20), 0);
+    EXPECT_EQ(red(15, 20), 255);
+    EXPECT_EQ(red(44, 44), 255);
+    EXPECT_EQ(red(45, 20), 0);
+    EXPECT_EQ(red(20, 45), 0);
+    EXPECT_EQ(lit(140, 140, 170, 190), 0);
+}
+
+TEST_F(Video, ClearAlphaDrawsNothing) {
+    frame();
+    uint8_t white[16];
+    memset(white, 255, sizeof white);
+    SDL_Texture *t = kd_texture_from_rgba(white, 2, 2, false);
+    const uint32_t clear = 0x00ffffff;
+    kd_fill_rect(KdRect{0, 0, 1280, 720}, clear);
+    kd_round_rect(KdRect{10, 10, 100, 30}, 6, clear);
+    kd_round_frame(KdRect{10, 50, 100, 30}, 6, 3, clear);
+    kd_gradient_rect(KdRect{10, 100, 100, 30}, clear, clear);
+    kd_disc(300, 300, 40, clear);
+    kd_draw_texture(t, nullptr, KdRect{400, 400, 50, 50}, clear, false);
+    kd_text_draw(0, 20, 500, 500, clear, "nothing to see");
+    read();
+    EXPECT_EQ(lit(0, 0, 1280, 720), 0);
+    SDL_DestroyTexture(t);
+}
+
+TEST_F(Video, RoundedRectangles) {
+    frame();
+    kd_round_rect(KdRect{100, 100, 12, 12}, 6, 0xffffffff);  // a small square keeps its radius: a disc
+    kd_round_rect(KdRect{200, 100, 100, 30}, 6, 0xffffffff); // a bar gets 2-unit corners
+    read();
+    EXPECT_LT(red(100, 100), 40);
+    EXPECT_LT(red(111, 111), 40);
+    EXPECT_EQ(red(106, 106), 255);
+    EXPECT_EQ(red(100, 106), 255);
+    EXPECT_LT(red(101, 101), 255);
+    // The bar: only the outermost corner pixels are rounded off.
+    EXPECT_LT(red(200, 100), 255);
+    EXPECT_EQ(red(202, 100), 255);
+    EXPECT_EQ(red(200, 102), 255);
+    EXPECT_EQ(red(203, 103), 255);
+    EXPECT_LT(red(299, 129), 255);
+}
+
+TEST_F(Video, OutlinesDiscsGradientsAndMirroring) {
+    frame();
+    kd_round_frame(KdRect{100, 100, 100, 60}, 2, 3, 0xffffffff);
+    kd_disc(400, 400, 20, 0xffffffff);
+    kd_gradient_rect(KdRect{600, 100, 50, 100}, 0xff0000ff, 0xffff0000);
+    const uint8_t two[8] = {255, 0, 0, 255, 0, 0, 255, 255};  // red, then blue
+    SDL_Texture *t = kd_texture_from_rgba(two, 2, 1, false);
+    kd_draw_texture(t, nullptr, KdRect{800, 100, 20, 10}, 0xffffffff, true);
+    kd_draw_texture(t, nullptr, KdRect{800, 200, 20, 10}, 0xffffffff, false);
+    read();
+    EXPECT_EQ(red(150, 101), 255);  // the top edge
+    EXPECT_EQ(red(198, 130), 255);  // the right edge
+    EXPECT_EQ(lit(106, 106, 194, 154), 0);
+    EXPECT_EQ(red(400, 400), 255);
+    EXPECT_EQ(lit(300, 300, 370, 370), 0);
+    EXPECT_EQ(lit(379, 379, 381, 381), 0);  // the disc's bounding corner
+    EXPECT_GT(red(625, 100), 240);
+    EXPECT_LT(red(625, 199), 15);
+    EXPECT_GT((px(625, 199) >> 16) & 0xff, 240u);
+    EXPECT_EQ(px(802, 105), 0xffff0000u);  // mirrored: blue on the left
+    EXPECT_EQ(px(817, 105), 0xff0000ffu);
+    EXPECT_EQ(px(802, 205), 0xff0000ffu);
+    SDL_DestroyTexture(t);
+}
+
+TEST_F(Video, ClipKeepsDrawingInside) {
+    frame();
+    KdRect clip = {100, 100, 50, 50};
+    kd_clip(&clip);
+    kd_fill_rect(KdRect{0, 0, 1280, 720}, 0xffffffff);
+    kd_text_draw(0, 40, 90, 90, 0xffffffff, "WWWW");
+    kd_clip(nullptr);
+    read();
+    EXPECT_EQ(lit(100, 100, 150, 150), 50 * 50);
+    // The built-in font's clip is rounded out to its own cells: at most a cell more.
+    EXPECT_EQ(lit(0, 0, 1280, 720), lit(90, 90, 160, 160));
+    EXPECT_EQ(lit(0, 0, 1280, 90) + lit(0, 160, 1280, 720), 0);
+}
+
+TEST_F(Video, EventsBecomeInputEvents) {
+    frame(1920, 1200);
+    App app;
+    memset(&app, 0, sizeof app);
+    InputEvent in;
+    SDL_Event ev;
+    memset(&ev, 0, sizeof ev);
+
+    ev.type = SDL_EVENT_QUIT;
+    EXPECT_FALSE(kd_event_convert(&app, &ev, &in));
+    EXPECT_TRUE(app.quit);
+
+    memset(&ev, 0, sizeof ev);
+    ev.type = SDL_EVENT_KEY_DOWN;
+    ev.key.key = SDLK_RETURN;
+    ev.key.mod = SDL_KMOD_LALT;
+    EXPECT_FALSE(kd_event_convert(&app, &ev, &in));  // Alt+Return is the window's own
+    ev.key.mod = 0;
+    ev.key.repeat = true;
+    ASSERT_TRUE(kd_event_convert(&app, &ev, &in));
+    EXPECT_EQ(in.kind, KD_IN_KEY);
+    EXPECT_EQ(in.key, (uint32_t)SDLK_RETURN);
+    EXPECT_TRUE(in.repeat);
+    ev.type = SDL_EVENT_KEY_UP;
+    EXPECT_FALSE(kd_event_convert(&app, &ev, &in));
+
+    std::string typed(40, 'z');
+    memset(&ev, 0, sizeof ev);
+    ev.type = SDL_EVENT_TEXT_INPUT;
+    ev.text.text = typed.c_str();
+    ASSERT_TRUE(kd_event_convert(&app, &ev, &in));
+    EXPECT_EQ(in.kind, KD_IN_TEXT);
+    EXPECT_EQ(strlen(in.text), 31u);
+
+    memset(&ev, 0, sizeof ev);
+    ev.type = SDL_EVENT_MOUSE_BUTTON_DOWN;
+    ev.button.button = 3;
+    ev.button.x = 960;
+    ev.button.y = 660;
+    ASSERT_TRUE(kd_event_convert(&app, &ev, &in));
+    EXPECT_EQ(in.kind, KD_IN_PRESS);
+    EXPECT_EQ(in.button, 3);
+    EXPECT_FLOAT_EQ(in.x, 640);
+    EXPECT_FLOAT_EQ(in.y, 400);
+    ev.type = SDL_EVENT_MOUSE_BUTTON_UP;
+    ASSERT_TRUE(kd_event_convert(&app, &ev, &in));
+    EXPECT_EQ(in.kind, KD_IN_RELEASE);
+
+    memset(&ev, 0, sizeof ev);
+    ev.type = SDL_EVENT_MOUSE_WHEEL;
+    ev.wheel.y = -2;
+    ev.wheel.mouse_x = 0;
+    ev.wheel.mouse_y = 60;
+    ASSERT_TRUE(kd_event_convert(&app, &ev, &in));
+    EXPECT_EQ(in.kind, KD_IN_WHEEL);
+    EXPECT_FLOAT_EQ(in.wheel, -2);
+    EXPECT_FLOAT_EQ(in.y, 0);
+
+    float wx, wy;
+    kd_canvas_to_window(640, 400, &wx, &wy);
+    EXPECT_FLOAT_EQ(wx, 960);
+    EXPECT_FLOAT_EQ(wy, 660);
+}
+
+// ---------------------------------------------------------------- text
+
+TEST_F(Video, BuiltInFontMeasuresByCells) {
+    frame();
+    EXPECT_FALSE(kd_text_system());
+    EXPECT_FLOAT_EQ(kd_text_measure(0, 20, "abc"), 36);  // cell 12
+    EXPECT_FLOAT_EQ(kd_text_measure(1, 20, "caf\xc3\xa9"), 48);
+    EXPECT_FLOAT_EQ(kd_text_measure(0, 20, "\xc3\xa9"), kd_text_measure(0, 20, "?"));
+    EXPECT_FLOAT_EQ(kd_text_line_height(2, 20), 24);
+    kd_text_draw(0, 20, 100, 100, 0xffffffff, "Hello");
+    read();
+    EXPECT_GT(lit(100, 100, 160, 124), 50);
+}
+
+TEST_F(Video, TinyBuiltInTextStillDraws) {
+    frame(640, 360);  // scale 0.5: a size-10 cell is 6 pixels, under the font's own 8
+    EXPECT_FLOAT_EQ(kd_text_measure(0, 10, "ab"), 24);
+    kd_text_draw(0, 10, 100, 100, 0xffffffff, "MMMM");
+    read();
+    EXPECT_GT(lit(50, 50, 80, 58), 20);
+}
+
+TEST_F(VideoFonts, SystemFacesAreFound) {
+    frame();
+    ASSERT_TRUE(kd_text_system());
+    for (int f = 0; f < KD_FACE_COUNT; f++) EXPECT_STRNE(kd_text_face_file(f), "") << f;
+    EXPECT_GT(kd_text_measure(0, 20, "Ettermark"), 40);
+    // Bold labels are wider than body text of the same size.
+    EXPECT_GT(kd_text_measure(1, 20, "Ettermark"), kd_text_measure(0, 20, "Ettermark"));
+    EXPECT_GT(kd_text_line_height(0, 20), 20);
+    EXPECT_LT(kd_text_line_height(0, 20), 30);
+}
+
+TEST_F(VideoFonts, AccentedLettersAreTheirOwnGlyphs) {
+    frame();
+    kd_text_measure(0, 20, "e?");
+    int before = kd_text_cached_glyphs();
+    EXPECT_GT(kd_text_measure(0, 20, "\xc3\xa9"), 0);
+    EXPECT_EQ(kd_text_cached_glyphs(), before + 1);
+    kd_text_draw(0, 40, 100, 100, 0xffffffff, "\xc3\xa9");
+    kd_text_draw(0, 40, 200, 100, 0xffffffff, "e");
+    read();
+    // The accent sits above where the plain e has nothing.
+    EXPECT_GT(lit(100, 100, 130, 118), lit(200, 100, 230, 118));
+}
+
+TEST_F(VideoFonts, CacheEmptiesWhenFullOrRescaled) {
+    frame();
+    char buf[8];
+    for (uint32_t cp = 0x4e00; cp < 0x4e00 + KD_GLYPH_MAX; cp++) {
+        int n = 0;
+        buf[n++] = (char)(0xe0 | (cp >> 12));
+        buf[n++] = (char)(0x80 | ((cp >> 6) & 63));
+        buf[n++] = (char)(0x80 | (cp & 63));
+        kd_text_measure_n(0, 8, buf, n);
+    }
+    EXPECT_EQ(kd_text_cached_glyphs(), KD_GLYPH_MAX);
+    kd_text_measure(0, 8, "A");  // the 3073rd
+    EXPECT_EQ(kd_text_cached_glyphs(), 1);
+    kd_text_measure(0, 20, "Hello");
+    EXPECT_EQ(kd_text_cached_glyphs(), 5);
+    frame(1920, 1080);
+    EXPECT_EQ(kd_text_cached_glyphs(), 0);
+    kd_text_draw(0, 20, 0, 0, 0xffffffff, "Hello");
+    EXPECT_EQ(kd_text_cached_glyphs(), 4);
+}
+
+TEST_P(VideoEither, WrappingLines) {
+    frame();
+    float lh = kd_text_line_height(0, 20);
+    float wide = 1000;
+    struct {
+        const char *text;
+        float width;
+        int max_lines;
+        int lines;
+    } cases[] = {
+        {"a b", 1, 0, 2},          // each word overflows a line of its own
+        {"a b", wide, 0, 1},
+        {"a\nb", wide, 0, 2},
+        {"a\n\nb", wide, 0, 3},
+        {"a b c d", 1, 2, 2},      // later lines are dropped
+        {"a\nb\nc", wide, 1, 1},
+        {"", wide, 0, 1},
+        {"  spaced   out  ", wide, 0, 1},
+    };
+    for (auto &c : cases) {
+        float h = kd_text_wrapped(0, 20, 10, 10, c.width, 0xffffffff, c.text, false, c.max_lines);
+        EXPECT_FLOAT_EQ(h, c.lines * lh) << "'" << c.text << "' width " << c.width;
+    }
+    // A word is placed after the words before it, one space apart.
+    float a = kd_text_measure(0, 20, "one"), sp = kd_text_measure(0, 20, " "), b = kd_text_measure(0, 20, "two");
+    EXPECT_FLOAT_EQ(kd_text_wrapped(0, 20, 0, 0, a + sp + b, 0xffffffff, "one two", false, 0), lh);
+    EXPECT_FLOAT_EQ(kd_text_wrapped(0, 20, 0, 0, a + sp + b - 0.5f, 0xffffffff, "one two", false, 0), 2 * lh);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothFonts, VideoEither, ::testing::Values(false, true));
+
+}  // namespace
