@@ -287,7 +287,7 @@ TEST(DataCheck, BrokenMapsAndCreaturesAreReported) {
     std::vector<CreatureDef> cr(kd_creature_defs, kd_creature_defs + KD_C_COUNT);
     cr[3].hp = 0;
     cr[4].behave = 7;
-    static const char *const rows[] = {"ab", "abc"};
+    static const char *const rows[] = {"ab", "abc", nullptr};  // the third row is missing
     static const MapPortal portals[] = {{5, 0, 1, 1, 1, 1}, {0, 0, 12, 0, 0, 1}};
     static const MapSpawn spawns[] = {{KD_SPAWN_PERSON, 37, 0, 0}, {KD_SPAWN_CREATURE, 38, 1, 1}};
     static const MapItemPlacement items[] = {{0, 0, 134, 1, 0}};

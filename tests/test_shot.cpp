@@ -210,12 +210,22 @@ Shot run_shot(const std::string &file, std::vector<std::string> extra) {
     return s;
 }
 
-// Text present: enough pixels of the canvas rectangle (in canvas units) that
-// are neither background nor black.
+// Text present: enough bright pixels in the canvas rectangle (in canvas
+// units); the panels under the HUD's text are dark.
 int ink(const Bmp &b, float scale, int oy, int x0, int y0, int x1, int y1) {
-    return kd_bmp_count_other(b, (int)(x0 * scale), oy + (int)(y0 * scale), (int)(x1 * scale), oy + (int)(y1 * scale),
-                              canvas, 24);
+    int n = 0;
+    for (int y = oy + (int)(y0 * scale); y < oy + (int)(y1 * scale); y++)
+        for (int x = (int)(x0 * scale); x < (int)(x1 * scale); x++) {
+            Rgb p = b.at(x, y);
+            if (p.r + p.g + p.b > 330) n++;
+        }
+    return n;
 }
+
+// Where the HUD writes: the day and time in the clock box, the newest line of
+// the message log.
+const int clock_text[4] = {1046, 6, 1240, 30};
+const int log_text[4] = {14, 686, 600, 716};
 
 TEST(ShotProcess, WritesTheCanvasLetterboxedAtEverySize) {
     std::string dir = temp_dir();
@@ -247,15 +257,16 @@ TEST(ShotProcess, WritesTheCanvasLetterboxedAtEverySize) {
             EXPECT_EQ(kd_bmp_count_other(b, 0, 0, c.w, c.bar, black), 0);
             EXPECT_EQ(kd_bmp_count_other(b, 0, c.h - c.bar, c.w, c.h, black), 0);
             // The first and last rows of the canvas itself are not black.
-            EXPECT_EQ(b.at(c.w / 2, c.bar), canvas);
-            EXPECT_EQ(b.at(c.w / 2, c.h - c.bar - 1), canvas);
+            EXPECT_FALSE(b.at(c.w / 2, c.bar) == black);
+            EXPECT_FALSE(b.at(c.w / 2, c.h - c.bar - 1) == black);
         }
-        // The canvas colour fills the empty lower right; the title and the
-        // clock are drawn as text.
-        EXPECT_EQ(b.at(c.w - 2, c.h - c.bar - 2), canvas);
-        EXPECT_EQ(kd_bmp_count_other(b, c.w * 3 / 4, c.bar + (c.h - 2 * c.bar) / 2, c.w, c.h - c.bar - 1, canvas), 0);
-        EXPECT_GT(ink(b, c.scale, c.bar, 64, 40, 640, 110), 600 * c.scale * c.scale);
-        EXPECT_GT(ink(b, c.scale, c.bar, 64, 128, 640, 170), 300 * c.scale * c.scale);
+        // The member card reaches the lower right corner; the clock and the
+        // message log are drawn as text.
+        EXPECT_FALSE(b.at(c.w - 2, c.h - c.bar - 2) == black);
+        EXPECT_FALSE(b.at(c.w - 2, c.h - c.bar - 2) == canvas);
+        EXPECT_GT(ink(b, c.scale, c.bar, clock_text[0], clock_text[1], clock_text[2], clock_text[3]),
+                  100 * c.scale * c.scale);
+        EXPECT_GT(ink(b, c.scale, c.bar, log_text[0], log_text[1], log_text[2], log_text[3]), 300 * c.scale * c.scale);
         remove(file.c_str());
     }
 }
@@ -266,13 +277,13 @@ TEST(ShotProcess, BuiltInFontWhenAskedForNone) {
     ASSERT_EQ(s.run.code, 0);
     EXPECT_EQ(s.run.out, "wrote " + file + " (1280x720, fonts: built-in bitmap)\n");
     ASSERT_TRUE(s.decoded);
-    EXPECT_GT(ink(s.image, 1, 0, 64, 40, 640, 110), 400);
-    // The system fonts draw the same title differently.
+    EXPECT_GT(ink(s.image, 1, 0, log_text[0], log_text[1], log_text[2], log_text[3]), 300);
+    // The system fonts draw the same log line differently.
     Shot sys = run_shot(temp_dir() + "/sys.bmp", {});
     ASSERT_TRUE(sys.decoded);
     int differ = 0;
-    for (int y = 40; y < 110; y++)
-        for (int x = 64; x < 640; x++)
+    for (int y = log_text[1]; y < log_text[3]; y++)
+        for (int x = log_text[0]; x < log_text[2]; x++)
             if (!(s.image.at(x, y) == sys.image.at(x, y))) differ++;
     EXPECT_GT(differ, 1000);
 }

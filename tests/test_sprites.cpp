@@ -449,6 +449,8 @@ protected:
     static bool up;
     static void SetUpTestSuite() {
         SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "offscreen");
+        // The software renderer alone: the window's GL framebuffer is not needed.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         if (!SDL_Init(SDL_INIT_VIDEO)) return;
         VideoSettings vs = {true, false, false, true, true};
         up = kd_video_start(&vs);

@@ -3,6 +3,8 @@
 // rivers, roads and the hand-drawn places laid over it. Only the last sprinkle
 // of ferns, reeds and pebbles depends on the game's seed.
 #include "kd_overworld.h"
+#include "content/kd_creatures.h"
+#include "core/kd_game.h"
 #include "core/kd_map.h"
 #include "core/kd_rng.h"
 #include <cmath>
@@ -53,6 +55,14 @@ const ResolvedChart &chart() {
     return c;
 }
 
+inline int chart_cell(float f) {
+    float c = std::floor(f * 0.25f);
+    return c < 0.0f ? 0 : (c > 47.0f ? 47 : (int)c);
+}
+
+// The generator's own fast path of kd_ow_chart_at.
+inline char chart_at(const ResolvedChart &c, float fx, float fy) { return c.cell[chart_cell(fy)][chart_cell(fx)]; }
+
 inline float fbm(float x, float y, uint32_t seed, int octaves) { return kd_noise_fbm(x, y, seed, octaves, 0); }
 inline float noise(float x, float y, uint32_t seed) { return kd_noise2(x, y, seed, 0); }
 inline float hash(int x, int y, uint32_t seed) { return kd_hash_unit(x, y, seed); }
@@ -67,8 +77,9 @@ float wildness(int x, int y) {
     float c = 1.0f;
     for (int k = 0; k < kd_ow_circle_count; k++) {
         const OwCircle &ci = kd_ow_circles[k];
-        float dx = (float)(x - ci.x), dy = (float)(y - ci.y);
-        float e = std::sqrt(dx * dx + dy * dy) - (float)ci.r;
+        int dx = x - ci.x, dy = y - ci.y, far = ci.r + 9;
+        if (dx * dx + dy * dy >= far * far) continue; // wild as can be from this one
+        float e = std::sqrt((float)(dx * dx + dy * dy)) - (float)ci.r;
         float v = e <= 0.0f ? 0.0f : (e >= 9.0f ? 1.0f : e / 9.0f);
         if (v < c) c = v;
         if (c == 0.0f) break;
@@ -116,6 +127,7 @@ struct Gen {
 // ---------------------------------------------------------------- stage 1
 
 void stage_regions(Gen &G) {
+    const ResolvedChart &C = chart();
     for (int y = 0; y < SIDE; y++) {
         for (int x = 0; x < SIDE; x++) {
             int i = idx(x, y);
@@ -127,7 +139,7 @@ void stage_regions(Gen &G) {
             float tx = fx + (fbm(fx / 13.0f, fy / 13.0f, N0 + 1, 2) - 0.5f) * 11.0f + (hash(x, y, N0 + 9) - 0.5f) * 1.2f;
             float ty = fy + (fbm(fx / 13.0f + 31.0f, fy / 13.0f, N0 + 2, 2) - 0.5f) * 11.0f +
                        (hash(x, y, N0 + 10) - 0.5f) * 1.2f;
-            char B = kd_ow_chart_at(tx, ty);
+            char B = chart_at(C, tx, ty);
             char D = B, S = B;
             if (!kd_ow_region_blocking(B)) {
                 float E = wildness(x, y);
@@ -140,17 +152,17 @@ void stage_regions(Gen &G) {
                     float jy =
                         (noise(fx / 2.6f + 7.0f, fy / 2.6f, N0 + 17) - 0.5f) * 7.0f + (hash(x, y, N0 + 18) - 0.5f) * 2.0f;
                     float wx = (jx + Q) * E + tx, wy = (jy + Z) * E + ty;
-                    char c = kd_ow_chart_at(wx, wy);
+                    char c = chart_at(C, wx, wy);
                     if (!kd_ow_region_blocking(c)) D = c;
                     // Islands: now and then a patch of a region from further off.
                     if (E > 0.5f && fbm(fx / 6.0f, fy / 6.0f, N0 + 19, 2) > 0.7f) {
-                        char c2 = kd_ow_chart_at(Q * E + tx + 16.0f, Z * E + ty - 12.0f);
+                        char c2 = chart_at(C, Q * E + tx + 16.0f, Z * E + ty - 12.0f);
                         if (!kd_ow_region_blocking(c2) && c2 != '.') D = c2;
                     }
                     S = D;
                     if (E >= 0.3f) {
                         float a = noise(fx * 0.125f, fy * 0.125f, N0 + 20) * 12.566f;
-                        char c3 = kd_ow_chart_at(std::cos(a) * 5.0f + wx, std::sin(a) * 5.0f + wy);
+                        char c3 = chart_at(C, std::cos(a) * 5.0f + wx, std::sin(a) * 5.0f + wy);
                         if (!kd_ow_region_blocking(c3)) S = c3;
                     }
                 }
@@ -205,9 +217,25 @@ int open_ground(char s) {
 }
 
 void tile_by_region(int x, int y, char R, char S, int *out_t, int *out_o) {
+    // The two noise fields are only worked out for the regions that read them.
+    struct Lazy {
+        int x, y;
+        float u_ = -1.0f, l_ = -1.0f;
+        float u() {
+            if (u_ < 0.0f) u_ = fbm((float)x / 9.0f, (float)y / 9.0f, N0 + 5, 3);
+            return u_;
+        }
+        float l() {
+            if (l_ < 0.0f) l_ = fbm((float)x / 4.5f, (float)y / 4.5f, N0 + 7, 2);
+            return l_;
+        }
+    } n{x, y};
+    if (R == '#' || R == '^' || R == 'c' || R == 'L') {
+        *out_t = R == '#' ? KD_T_RIM_GLASS : (R == 'L' ? KD_T_LAVA : KD_T_CLIFF_FACE);
+        *out_o = KD_O_NONE;
+        return;
+    }
     float h = hash(x, y, N0 + 3);
-    float u = fbm((float)x / 9.0f, (float)y / 9.0f, N0 + 5, 3);
-    float l = fbm((float)x / 4.5f, (float)y / 4.5f, N0 + 7, 2);
     float d = hash(x, y, N0 + 23);
     int t = KD_T_SHORT_GRASS, o = KD_O_NONE;
 
@@ -222,7 +250,7 @@ void tile_by_region(int x, int y, char R, char S, int *out_t, int *out_o) {
         if ((R == 'f' || R == 'J') && kd_ow_region_open(S)) {
             t = open_ground(S);
             if (R == 'J' && d > 0.5f && d < 0.56f) t = KD_T_JUNGLE_FLOOR;
-            float tree = 0.06f + std::fmax(0.0f, u - 0.45f) * 0.6f;
+            float tree = 0.06f + std::fmax(0.0f, n.u() - 0.45f) * 0.6f;
             if (d < tree) o = R == 'J' ? KD_O_TREE_JUNGLE : KD_O_TREE_FOREST;
             else if (d > 0.975f) o = KD_O_BUSH;
             else if (d > 0.96f) o = KD_O_FERN;
@@ -244,19 +272,19 @@ void tile_by_region(int x, int y, char R, char S, int *out_t, int *out_o) {
         t = KD_T_LAVA;
         break;
     case '"':
-        t = l > 0.74f ? KD_T_SHORT_GRASS : KD_T_TALL_GRASS;
+        t = n.l() > 0.74f ? KD_T_SHORT_GRASS : KD_T_TALL_GRASS;
         if (h < 0.007f) o = KD_O_TREE_PALM;
         else if (h < 0.013f) o = KD_O_BOULDER;
         else if (h > 0.986f) o = KD_O_FIBER_PLANT;
         else if (h > 0.98f) o = KD_O_SEED_GRASS;
         break;
     case 'J': {
-        if (l > 0.74f) {
+        if (n.l() > 0.74f) {
             t = KD_T_THORN;
             break;
         }
-        t = l < 0.25f ? KD_T_REED_BED : KD_T_JUNGLE_FLOOR;
-        float w = u >= 0.4f ? (u - 0.4f) * 0.8f + 0.13f : 0.04f;
+        t = n.l() < 0.25f ? KD_T_REED_BED : KD_T_JUNGLE_FLOOR;
+        float w = n.u() >= 0.4f ? (n.u() - 0.4f) * 0.8f + 0.13f : 0.04f;
         if (h < 0.012f) o = KD_O_TREE_GIANT;
         else if (h < std::fmin(0.31f, w)) o = KD_O_TREE_JUNGLE;
         else if (h > 0.991f) o = KD_O_BITTERLEAF;
@@ -267,21 +295,21 @@ void tile_by_region(int x, int y, char R, char S, int *out_t, int *out_o) {
         break;
     }
     case 'a':
-        t = l < 0.31f ? KD_T_HOT_GROUND : (u > 0.64f ? KD_T_SCREE : KD_T_ASH_CRUST);
+        t = n.l() < 0.31f ? KD_T_HOT_GROUND : (n.u() > 0.64f ? KD_T_SCREE : KD_T_ASH_CRUST);
         if (h < 0.01f) o = KD_O_OBSIDIAN_OUTCROP;
         else if (h < 0.03f) o = KD_O_BOULDER;
         else if (h > 0.992f) o = KD_O_SULFUR_CRUST;
         break;
     case 'd':
-        t = l > 0.7f ? KD_T_THORN : KD_T_BADLAND_CLAY;
+        t = n.l() > 0.7f ? KD_T_THORN : KD_T_BADLAND_CLAY;
         if (h < 0.035f) o = KD_O_BONES;
         else if (h < 0.05f) o = KD_O_BOULDER;
         else if (h > 0.993f) o = KD_O_AMBER_SEAM;
         else if (h > 0.985f) o = KD_O_FLINT_OUTCROP;
         break;
     case 'f': {
-        t = u >= 0.4f ? KD_T_FOREST_FLOOR : (l > 0.35f ? KD_T_SHORT_GRASS : KD_T_FOREST_FLOOR);
-        float w = u < 0.42f ? 0.03f : (u - 0.42f) * 0.9f + 0.1f;
+        t = n.u() >= 0.4f ? KD_T_FOREST_FLOOR : (n.l() > 0.35f ? KD_T_SHORT_GRASS : KD_T_FOREST_FLOOR);
+        float w = n.u() < 0.42f ? 0.03f : (n.u() - 0.42f) * 0.9f + 0.1f;
         if (h < 0.01f) o = KD_O_RESIN_TREE;
         else if (h < std::fmin(0.3f, w)) o = KD_O_TREE_FOREST;
         else if (h > 0.99f) o = KD_O_SUNROOT_PATCH;
@@ -290,42 +318,42 @@ void tile_by_region(int x, int y, char R, char S, int *out_t, int *out_o) {
         break;
     }
     case 'h':
-        if (l > 0.68f) {
+        if (n.l() > 0.68f) {
             t = KD_T_SHALLOWS;
             break;
         }
-        t = l < 0.33f ? KD_T_HOT_GROUND : KD_T_STEAM_FLAT;
+        t = n.l() < 0.33f ? KD_T_HOT_GROUND : KD_T_STEAM_FLAT;
         if (h < 0.012f) o = KD_O_STEAM_VENT;
         else if (h > 0.991f) o = KD_O_FIRE_MOSS;
         else if (h > 0.984f) o = KD_O_SULFUR_CRUST;
         else if (h > 0.97f) o = KD_O_BOULDER;
         break;
     case 'm':
-        if (l > 0.68f) t = KD_T_SCREE;
-        else t = (u < 0.36f && h > 0.55f) ? KD_T_THORN : KD_T_MESA_ROCK;
+        if (n.l() > 0.68f) t = KD_T_SCREE;
+        else t = (n.u() < 0.36f && h > 0.55f) ? KD_T_THORN : KD_T_MESA_ROCK;
         if (h < 0.008f) o = KD_O_FLINT_OUTCROP;
         else if (h < 0.03f) o = KD_O_BOULDER;
         else if (h > 0.994f) o = KD_O_OBSIDIAN_OUTCROP;
         break;
     case 's':
-        if (l > 0.66f) {
+        if (n.l() > 0.66f) {
             t = KD_T_SHALLOWS;
             break;
         }
-        t = l < 0.34f ? KD_T_REED_BED : KD_T_SWAMP;
+        t = n.l() < 0.34f ? KD_T_REED_BED : KD_T_SWAMP;
         if (h < 0.06f) o = KD_O_TREE_JUNGLE;
         else if (h > 0.986f) o = KD_O_SPORE_RING;
         else if (h > 0.962f) o = KD_O_REEDS;
         else if (h > 0.955f) o = KD_O_REED_BED;
         break;
     case 't':
-        t = l > 0.47f ? KD_T_TAR : KD_T_PACKED_EARTH;
+        t = n.l() > 0.47f ? KD_T_TAR : KD_T_PACKED_EARTH;
         if (t == KD_T_TAR && h < 0.03f) o = KD_O_TAR_CARCASS;
         else if (h > 0.96f) o = KD_O_BONES;
         break;
     default:
         t = KD_T_SHORT_GRASS;
-        if (u > 0.63f && h < 0.22f) o = KD_O_TREE_FOREST;
+        if (n.u() > 0.63f && h < 0.22f) o = KD_O_TREE_FOREST;
         else if (h < 0.006f) o = KD_O_BOULDER;
         else if (h > 0.993f) o = KD_O_FIBER_PLANT;
         else if (h > 0.987f) o = KD_O_SUNROOT_PATCH;
@@ -734,6 +762,27 @@ void stage_spawn_tiles(Gen &G) {
         if (!inside(x, y)) continue;
         int o = G.object(x, y);
         if (o > 0 && o < KD_O_COUNT && (kd_object_defs[o].flags & KD_OF_BLOCK)) G.set_object(x, y, KD_O_NONE);
+        // A beast must be able to stand where it lives: crabs and river-jaws get a
+        // pool of shallows, great beasts a clearing in the close jungle.
+        const CreatureDef *c = d->spawns[k].kind == KD_SPAWN_CREATURE ? kd_creature_def(d->spawns[k].id) : nullptr;
+        if (!c) continue;
+        bool swimmer = (c->flags & KD_EF_SWIMS) && !(c->flags & KD_EF_FLIES);
+        bool large = (c->flags & KD_EF_LARGE) != 0;
+        for (int dy = -1; dy <= 1; dy++)
+            for (int dx = -1; dx <= 1; dx++) {
+                int tx = x + dx, ty = y + dy;
+                if (!inside(tx, ty)) continue;
+                int t = G.terrain(tx, ty);
+                unsigned f = kd_terrain_defs[t].flags;
+                bool centre = dx == 0 && dy == 0;
+                int ob = G.object(tx, ty);
+                // Only open ground floods; the seed's sprinkle does not decide where.
+                bool open = ob == KD_O_NONE || ob == KD_O_FERN || ob == KD_O_REEDS || ob == KD_O_ROCK_SMALL;
+                if (swimmer && !(f & KD_TF_WATER) && (f & KD_TF_WALKABLE) && (centre || open)) {
+                    G.set(tx, ty, KD_T_SHALLOWS);
+                }
+                if (large && t == KD_T_JUNGLE_FLOOR) G.set(tx, ty, KD_T_FOREST_FLOOR);
+            }
     }
 }
 
@@ -743,12 +792,7 @@ bool kd_ow_region_blocking(char r) { return r == '#' || r == 'L' || r == '^' || 
 
 bool kd_ow_region_open(char r) { return r == '"' || r == '.' || r == 'a' || r == 'd' || r == 'h'; }
 
-char kd_ow_chart_at(float fx, float fy) {
-    float cx = std::floor(fx * 0.25f), cy = std::floor(fy * 0.25f);
-    int ix = cx < 0.0f ? 0 : (cx > 47.0f ? 47 : (int)cx);
-    int iy = cy < 0.0f ? 0 : (cy > 47.0f ? 47 : (int)cy);
-    return chart().cell[iy][ix];
-}
+char kd_ow_chart_at(float fx, float fy) { return chart_at(chart(), fx, fy); }
 
 void kd_ow_generate(MapInstance *m, uint32_t seed, uint8_t *regions) {
     if (!m || !m->terrain || m->w != SIDE || m->h != SIDE) return;

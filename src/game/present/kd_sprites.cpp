@@ -2,6 +2,8 @@
 // when the window scale changes), the painted overrides from the art folder,
 // the shared shadow and missing-sprite textures, and the art sheet.
 #include "kd_sprites.h"
+#include "kd_terrain.h"
+#include "core/kd_map.h"
 #include "kd_text.h"
 #include <SDL3/SDL.h>
 #include <cmath>
@@ -151,10 +153,7 @@ SDL_Texture *painted_texture(const Sprite *sp, int frame, int w, int h, bool *fa
         *failed = true;
         return nullptr;
     }
-    if (!painted.announced) {
-        painted.announced = true;
-        SDL_Log("art: using painted overrides from %s", dir);
-    }
+    kd_art_note_painted_use();
     uint8_t *dst = scratch(w, h);
     kd_art_resample(src, sw, sh, dst, w, h);
     free(src);
@@ -263,6 +262,13 @@ uint32_t kd_art_hash(const char *key) {
 int kd_sprite_frame_at(int frames, uint32_t period_ms, uint32_t clock) {
     if (frames < 2 || period_ms == 0) return 0;
     return (int)((clock / period_ms) % (uint32_t)frames);
+}
+
+void kd_art_note_painted_use(void) {
+    const char *dir = kd_art_painted_dir();
+    if (painted.announced || !dir) return;
+    painted.announced = true;
+    SDL_Log("art: using painted overrides from %s", dir);
 }
 
 const char *kd_art_painted_dir(void) {
@@ -426,9 +432,9 @@ int kd_art_sheet(const char *filter, int page, uint32_t clock) {
     kd_fill_rect(KdRect{0, 0, (float)KD_CANVAS_W, (float)KD_CANVAS_H}, 0xff2e2a28);
     if (!filter) filter = "";
     if (!strcmp(filter, "terrain")) {
-        // The ground looks have a page of their own, laid out by the terrain
-        // painter; it is called from here once it paints them.
-        return 0;
+        // The ground looks have pages of their own, laid out by the terrain painter.
+        kd_look_sheet(page);
+        return KD_T_COUNT;
     }
     if (page < 0) page = 0;
     static const uint32_t grounds[4] = {0xff429262, 0xff4c7296, 0xff8ec2d6, 0xff4a4e54};

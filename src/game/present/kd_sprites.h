@@ -52,6 +52,9 @@ void kd_shadow(float cx, float cy, float rx, float ry, int alpha);
 // The painted-art folder (KD_ART_DIR, else the folder "painted" beside the
 // program), or nullptr when there is none. Decided once, at the first question.
 const char *kd_art_painted_dir(void);
+// Says "art: using painted overrides from ..." the first time any painted
+// picture (a sprite or a ground look) is really used in a run.
+void kd_art_note_painted_use(void);
 
 // The art sheet: every sprite whose key holds filter ("" for all), 112 to a
 // page, on the canvas; "terrain" shows the ground looks instead. Returns the

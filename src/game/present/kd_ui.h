@@ -1,28 +1,103 @@
-// The UI: which panel is open, the input state of the frame, and the order in
-// which a frame is drawn. Every InputEvent of the frame loop (and every input
-// the screen shot's script injects) arrives at kd_ui_input.
+// The UI: which panel is open, the input state of the frame, the pending verb
+// and the order in which a frame is drawn. Every InputEvent of the frame loop
+// (and every input the screen shot's script injects) arrives at kd_ui_input.
 #pragma once
 #include <cstdint>
 #include "kd_platform.h"
+#include "core/kd_base.h"
 
 struct App;
+struct SDL_Texture;
+
+// The panels and screens, by id (0: none open).
+enum {
+    KD_PANEL_NONE = 0,
+    KD_PANEL_MENU = 1,
+    KD_PANEL_HELP = 2,
+    KD_PANEL_ITEMS = 3,
+    KD_PANEL_JOURNAL = 4,
+    KD_PANEL_TALK = 5,
+    KD_PANEL_TITLE = 6,
+    KD_PANEL_SAVE = 7,
+    KD_PANEL_LOAD = 8,
+    KD_PANEL_OPTIONS = 9,
+    KD_PANEL_CRAFT = 10,
+    KD_PANEL_INVOKE = 11,
+    KD_PANEL_REST = 12,
+    KD_PANEL_MAP = 13,
+    KD_PANEL_DEFEAT = 14,
+    KD_PANEL_GET = 15,
+    KD_PANEL_LEVEL = 16,
+    KD_PANEL_BARTER = 17,
+    KD_PANEL_ENDING = 18,
+    KD_PANEL_INTRO = 19,
+    KD_PANEL_NEW_HERO = 20,
+    KD_PANEL_COUNT = 21,
+};
+
+// Modes of the Items panel: plain, or choosing the thing for a verb.
+enum { KD_ITEMS_PLAIN = 0, KD_ITEMS_USE = 8, KD_ITEMS_DROP = 10, KD_ITEMS_GIVE = 11 };
+
+// Tabs of the member card.
+enum { KD_TAB_SHEET = 0, KD_TAB_PACK = 1, KD_TAB_FACE = 2 };
 
 // The input state of one frame (pointer in canvas units).
 struct UiInput {
     float px, py;
     bool moved;
-    bool pressed[4];      // buttons 1 to 3 pressed this frame
+    bool pressed[4];          // buttons 1 to 3 pressed this frame
+    float press_x[4], press_y[4];
     uint32_t last_left_ms;
     float last_left_x, last_left_y;
     bool double_click;
     float wheel;
 };
 
+// A verb waiting for its tile.
+struct UiPending {
+    int verb;                 // 0: nothing pending
+    kd_eid actor;
+    int slot;                 // pack slot for drop, give and use; -1 none
+    int count;                // how many (0: all)
+    int range;                // 0 unlimited
+    char prompt[96];
+};
+
 struct UiState {
-    int panel;            // the open panel id, 0 when none
+    int panel;                // the open panel id, 0 when none
     UiInput in;
-    int cursor;           // the cursor asked for this frame
-    char last_input[64];  // what reached the UI last, as words
+    bool pointer_blocked;     // a panel is open: the world and HUD ignore the pointer
+
+    // Commands.
+    UiPending pending;
+    kd_pos target;
+    bool walking;
+    kd_pos walk_target;
+    bool queued;
+    int queued_dx, queued_dy;
+    uint32_t last_step_ms;
+    int selected;             // the shown party member (index)
+
+    // The member card.
+    int card_tab;
+
+    // Panels.
+    int items_mode;
+    int items_choice;         // pack slot 0..23, 100 + equipment slot, -1 none
+    int items_count;          // how many of the chosen stack (0: all)
+    int help_page;
+    int get_choice;
+    int get_map;
+    kd_pos get_tile;
+    SDL_Texture *map_picture;
+    int map_x0, map_y0, map_w, map_h;  // the window of the map shown
+
+    // Options.
+    bool hints, tooltips, ambience, options_read;
+
+    // The game shown: its generation, so a replaced game is noticed even when
+    // it lands at the old address.
+    uint32_t game_gen;
 };
 
 // Zeroes the UI state; always succeeds.
@@ -35,9 +110,18 @@ void kd_ui_input(App *app, const InputEvent *ev);
 void kd_ui_update(App *app);
 // The whole frame's picture.
 void kd_ui_draw(App *app);
+// Opens panel id (closing the one open first); ids without a panel yet do nothing.
+void kd_ui_open(int id);
+// Closes the open panel.
+void kd_ui_close(void);
 // The id of the open panel or screen (0 none).
 int kd_ui_screen(void);
 const UiState *kd_ui_state(void);
+UiState *kd_ui_mut(void);
+App *kd_ui_app(void);
+// Whoever replaces the App's game calls this: the pending verb, walking and
+// the message history start afresh and the view forgets its slide.
+void kd_ui_game_replaced(App *app);
 
 // The background colour of the canvas.
 enum : uint32_t { KD_COL_BACKGROUND = 0xff06080au };

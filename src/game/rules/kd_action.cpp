@@ -9,7 +9,6 @@
 #include "content/kd_creatures.h"
 #include "content/kd_items.h"
 #include "story/kd_people.h"
-#include <algorithm>
 
 namespace {
 
@@ -345,10 +344,14 @@ void kd_game_round(Game *g) {
         if (kd_dist(e->pos, at) > ROUND_REACH) continue;
         order[n++] = (kd_eid)i;
     }
-    const Entity *ents = g->ents;
-    std::stable_sort(order, order + n, [ents](kd_eid a, kd_eid b) {
-        return ents[a].attr[KD_ATTR_GRACE] > ents[b].attr[KD_ATTR_GRACE];
-    });
+    // Insertion keeps equal Grace in id order and needs no scratch memory.
+    for (int k = 1; k < n; k++) {
+        kd_eid id = order[k];
+        int grace = g->ents[id].attr[KD_ATTR_GRACE];
+        int j = k;
+        for (; j > 0 && g->ents[order[j - 1]].attr[KD_ATTR_GRACE] < grace; j--) order[j] = order[j - 1];
+        order[j] = id;
+    }
     for (int k = 0; k < n; k++) {
         if (g->defeats != defeats) {
             kd_game_update_sight(g);

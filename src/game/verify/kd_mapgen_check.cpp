@@ -200,7 +200,7 @@ void kd_mapgen_check(KdTest *t, Game *g) {
             KD_CHECKF(t, open, "portal %d of %s arrives on open ground", i, d->key);
             if (p.to_map != map) back = true;
         }
-        if (map != KD_MAP_OVERWORLD) KD_CHECKF(t, back, "back: %s", d->key);
+        if (map != KD_MAP_OVERWORLD) KD_CHECKF(t, back, "back");
     }
 
     // The drawn maps keep their promises: a container under every item said to

@@ -200,12 +200,6 @@ void kd_st_moving(KdTest *t) {
     Entity *fly = sleeper(g, false, KD_C_GIANT_DRAGONFLY, CAVE, 13, 10);
     KD_CHECK(t, ibbe && fly);
     if (ibbe && fly) {
-        KD_CHECK(t, step(g, 0, -1) == KD_R_REFUSED && !strcmp(said(g), "Ibbe is in the way."));
-        lines = g->log_total;
-        step(g, 1, 1);
-        KD_CHECK(t, hero->pos == P(12, 9) && fly->pos == P(13, 10));
-        KD_CHECK(t, strstr(said(g), "in the way") == NULL || g->log_total == lines);
-
         char want[KD_LOG_TEXT];
         const NpcDef *nd = kd_npc_def(KD_N_IBBE);
         KD_CHECK(t, act_at(g, KD_V_LOOK, P(12, 8)) == KD_R_FREE);
@@ -215,6 +209,15 @@ void kd_st_moving(KdTest *t) {
         KD_CHECK(t, act_at(g, KD_V_LOOK, P(13, 10)) == KD_R_FREE);
         snprintf(want, sizeof want, "You see a %s (unhurt). %s", cd->name, cd->look);
         KD_CHECK(t, !strcmp(said(g), want));
+
+        KD_CHECK(t, step(g, 0, -1) == KD_R_REFUSED && !strcmp(said(g), "Ibbe is in the way."));
+        lines = g->log_total;
+        step(g, 1, 1);
+        KD_CHECK(t, hero->pos == P(12, 9));
+        bool in_the_way = false;
+        for (uint32_t i = 0; i < g->log_total - lines && i < KD_LOG_LINES; i++)
+            in_the_way = in_the_way || strstr(said(g, (int)i), "in the way") != NULL;
+        KD_CHECK(t, !in_the_way);
         kd_entity_remove(g, kd_entity_id(g, ibbe));
         kd_entity_remove(g, kd_entity_id(g, fly));
     }

@@ -5,6 +5,7 @@
 #include "rules/kd_party.h"
 #include "content/kd_world.h"
 #include <cstdio>
+#include <cstring>
 
 int kd_soak_invariants(const Game *g, KdSoakFail fail, void *user) {
     int n = 0;
@@ -68,7 +69,24 @@ struct SoakRun {
     void *user;
     long action;
     int failures;
+    const Game *g;
 };
+
+// The first time two beings share a tile, who they are and what the log said.
+void describe_crowding(const SoakRun *r, int a, int b) {
+    const Entity *x = kd_entity_get(r->g, (kd_eid)a), *y = kd_entity_get(r->g, (kd_eid)b);
+    if (!x || !y) return;
+    char nx[KD_NAME_MAX + 8], ny[KD_NAME_MAX + 8], buf[256];
+    kd_entity_name(x, nx, sizeof nx);
+    kd_entity_name(y, ny, sizeof ny);
+    snprintf(buf, sizeof buf, "   %s (%d) and %s (%d) at %d:%d,%d; flags %x / %x", nx, x->kind, ny, y->kind, x->map,
+             kd_pos_x(x->pos), kd_pos_y(x->pos), x->flags, y->flags);
+    r->sink(buf, r->user);
+    for (int i = 5; i >= 0; i--) {
+        const LogLine *l = kd_log_line(r->g, i);
+        if (l) r->sink(l->text, r->user);
+    }
+}
 
 void soak_fail(const char *msg, int a, int b, void *user) {
     SoakRun *r = (SoakRun *)user;
@@ -77,6 +95,7 @@ void soak_fail(const char *msg, int a, int b, void *user) {
     char buf[256];
     snprintf(buf, sizeof buf, "SOAK FAIL at action %ld: %s (%d, %d)", r->action, msg, a, b);
     r->sink(buf, r->user);
+    if (r->failures == 1 && r->g && !strcmp(msg, "two beings on one tile")) describe_crowding(r, a, b);
 }
 
 // The soak's own player: random, often nonsensical, always through the dispatcher.
@@ -127,7 +146,7 @@ void play_one(Game *g, Player *p) {
 }  // namespace
 
 int kd_soak_run(uint32_t seed, long actions, KdSink sink, void *user) {
-    SoakRun run = {sink, user, 0, 0};
+    SoakRun run = {sink, user, 0, 0, nullptr};
     Game *g = kd_game_new(seed);
     if (!g) {
         if (sink) sink("SOAK: could not create the game", user);
@@ -153,6 +172,7 @@ int kd_soak_run(uint32_t seed, long actions, KdSink sink, void *user) {
         while (kd_events_take(g, events, KD_MAX_EVENTS) > 0) {
         }
         // Attribute points are spent here once members can grow by resting.
+        run.g = g;
         kd_soak_invariants(g, soak_fail, &run);
         const Entity *leader = kd_game_leader(g);
         if (leader && leader->map < 64 && !(maps_seen & (1ull << leader->map))) {

@@ -43,9 +43,9 @@ static const char *const rows[] = {
     "#,,,,,,,www#wwwwwwwwwwwwwwww#www,,,,,,,#", // 14
     "#,,,,,,,www#wwwwwwwwwwwwwwww#www,,,,,,,#", // 15
     "#,,,,,,,www#wwwwwwS,,Swwwwww#www,,,,,,,#", // 16
-    "#L,,,,,,www#wwwwww,,,,wwwwww#www,,,,,,L#", // 17
-    "#,,,,,,,wwwwwwwwww,,P,wwwwwwwwww,,,,,,,#", // 18
-    "#,,,,wwwwww#wwwwww,,,,wwwwww#www,,,j,,,#", // 19
+    "#L,,,,,,www#ww~~~~,,,,wwwwww#www,,,,,,L#", // 17
+    "#,,,,,,,wwwwww~~~~,,P,wwwwwwwwww,,,,,,,#", // 18
+    "#,,,,wwwwww#ww~~~~,,,,wwwwww#www,,,j,,,#", // 19
     "#,,,,wwwwww#wwwwww,,,,wwwwww#www,,,,,,,#", // 20
     "#,,,,wwwwww#wwwwwwwwwwwwwwww#www,,,,,,,#", // 21
     "#,,i,,,,www#wwwwwwwwwwwwwwww#www,,,,i,,#", // 22

@@ -1,0 +1,44 @@
+// Panels and dialogs: the table of panels with their open, draw, input and
+// close actions, the common dialog frame, buttons and item slots, and the
+// panels of play (Items, Get, Map, Help). Panels whose rules have not arrived
+// have no row yet: opening them does nothing.
+#pragma once
+#include <cstdint>
+#include "kd_platform.h"
+#include "core/kd_base.h"
+
+struct App;
+struct InputEvent;
+
+// The large panel rectangle, and where a w x h dialog sits in the world.
+constexpr KdRect KD_RECT_LARGE_PANEL = {120, 48, 720, 480};
+KdRect kd_dialog_rect(float w, float h);
+
+struct PanelDef {
+    const char *name;
+    void (*open)(App *app);
+    void (*draw)(App *app);
+    bool (*input)(App *app, const InputEvent *ev);  // true when the event was taken
+    void (*close)(App *app);
+    bool full_screen;
+};
+
+// The panel's row, or null when the panel is not there (yet).
+const PanelDef *kd_panel_def(int id);
+
+// The common look.
+void kd_dialog_frame(KdRect r, const char *title);
+bool kd_button(KdRect r, const char *label, bool active, char key);
+void kd_item_slot(KdRect r, int item, int count, bool chosen, bool hovered);
+
+// Panel entry points the commands use.
+void kd_panel_get_open(App *app, int map, int x, int y);
+void kd_panel_items_open_mode(App *app, int mode);
+
+// Items (kd_panel_items.cpp).
+void kd_items_open(App *app);
+void kd_items_draw(App *app);
+bool kd_items_input(App *app, const InputEvent *ev);
+void kd_items_close(App *app);
+// The text of an item's card: its look and the lines of what it does.
+void kd_item_card_text(int item, int count, char *buf, int size);

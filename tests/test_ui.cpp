@@ -1,0 +1,496 @@
+// Playing through the UI: the message history the HUD keeps, the keys and
+// clicks of the world (steps, targeting, clicking to walk, looking), the panels
+// opened by their keys, and the walk to the Cold Cave played by the real
+// program's screen-shot script.
+#include <gtest/gtest.h>
+#include "app/kd_app.h"
+#include "app/kd_shot.h"
+#include "content/kd_items.h"
+#include "core/kd_game.h"
+#include "present/kd_hud.h"
+#include "present/kd_input.h"
+#include "present/kd_platform.h"
+#include "present/kd_sprites.h"
+#include "present/kd_ui.h"
+#include "present/kd_view.h"
+#include "rules/kd_action.h"
+#include "rules/kd_inventory.h"
+#include "kd_test_util.h"
+#include <SDL3/SDL.h>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// ---------------------------------------------------------------- the history
+
+// A game record with nothing but its log in use.
+struct LogGame {
+    Game *g = (Game *)calloc(1, sizeof(Game));
+    ~LogGame() { free(g); }
+    void log_n(int from, int to) {
+        for (int i = from; i < to; i++) kd_log(g, i % 7, "line %d", i);
+    }
+    // A new game taking the old one's place: an empty log again.
+    void restart() {
+        g->log_head = g->log_count = 0;
+        g->log_total = 0;
+    }
+};
+
+struct History {
+    MsgHistory *h = (MsgHistory *)calloc(1, sizeof(MsgHistory));
+    History() { kd_history_clear(h); }
+    ~History() { free(h); }
+    std::string line(int n) const {
+        const HistoryLine *l = kd_history_line(h, n);
+        return l ? l->text : "(none)";
+    }
+};
+
+TEST(MessageHistory, TakesAtMostTheGameRingWhenManyLinesArriveAtOnce) {
+    LogGame lg;
+    History hi;
+    lg.log_n(0, 5);
+    kd_history_sync(hi.h, lg.g, 1);
+    ASSERT_EQ(hi.h->count, 5);
+    // 150 lines in one frame: only the 64 the game still holds can be had,
+    // oldest first, and no stale ring slot is read twice.
+    lg.log_n(5, 155);
+    kd_history_sync(hi.h, lg.g, 1);
+    EXPECT_EQ(hi.h->count, 5 + KD_LOG_LINES);
+    EXPECT_EQ(hi.line(0), "line 154");
+    EXPECT_EQ(hi.line(KD_LOG_LINES - 1), "line 91");
+    EXPECT_EQ(hi.line(KD_LOG_LINES), "line 4");
+    EXPECT_EQ(hi.h->lines[(hi.h->head + hi.h->count - 1) % KD_HISTORY_LINES].kind, 154 % 7);
+    // Nothing new: nothing taken.
+    kd_history_sync(hi.h, lg.g, 1);
+    EXPECT_EQ(hi.h->count, 5 + KD_LOG_LINES);
+}
+
+TEST(MessageHistory, AnotherGameIsNoticedByItsGenerationNotItsAddress) {
+    LogGame lg;
+    History hi;
+    lg.log_n(0, 3);
+    kd_history_sync(hi.h, lg.g, 1);
+    // The new game lives at the same address and has logged as many lines.
+    lg.restart();
+    kd_log(lg.g, KD_LK_SYSTEM, "a new journey");
+    kd_log(lg.g, KD_LK_SYSTEM, "second");
+    kd_log(lg.g, KD_LK_SYSTEM, "third");
+    kd_history_sync(hi.h, lg.g, 1);
+    EXPECT_EQ(hi.line(0), "line 2") << "same generation: the old history stays";
+    kd_history_sync(hi.h, lg.g, 2);
+    ASSERT_EQ(hi.h->count, 3);
+    EXPECT_EQ(hi.line(2), "a new journey");
+    EXPECT_EQ(hi.line(0), "third");
+    // A total that went down also starts over.
+    lg.restart();
+    kd_log(lg.g, KD_LK_PLAIN, "only");
+    kd_history_sync(hi.h, lg.g, 2);
+    ASSERT_EQ(hi.h->count, 1);
+    EXPECT_EQ(hi.line(0), "only");
+}
+
+TEST(MessageHistory, ReadingBackKeepsTheSameLinesAndFullHistoryDropsTheOldest) {
+    LogGame lg;
+    History hi;
+    for (int i = 0; i < 600; i += 50) {
+        lg.log_n(i, i + 50);
+        kd_history_sync(hi.h, lg.g, 7);
+    }
+    EXPECT_EQ(hi.h->count, KD_HISTORY_LINES);
+    EXPECT_EQ(hi.line(0), "line 599");
+    EXPECT_EQ(hi.line(KD_HISTORY_LINES - 1), "line 100");
+    kd_history_scroll(hi.h, 10);
+    std::string bottom = hi.line(hi.h->offset);
+    lg.log_n(600, 603);
+    kd_history_sync(hi.h, lg.g, 7);
+    EXPECT_EQ(hi.h->offset, 13);
+    EXPECT_EQ(hi.line(hi.h->offset), bottom);
+    EXPECT_EQ(hi.h->count, KD_HISTORY_LINES);
+    EXPECT_EQ(hi.line(KD_HISTORY_LINES - 1), "line 103");
+    // Scrolling stops at the oldest line and at the newest.
+    kd_history_scroll(hi.h, 10000);
+    EXPECT_EQ(hi.h->offset, KD_HISTORY_LINES - 1);
+    kd_history_scroll(hi.h, -20000);
+    EXPECT_EQ(hi.h->offset, 0);
+}
+
+TEST(MessageHistory, ScrollingAnEmptyHistoryIsSafe) {
+    History hi;
+    for (int n : {1, 5, -3, 1000, -1000}) {
+        kd_history_scroll(hi.h, n);
+        EXPECT_EQ(hi.h->offset, 0) << n;
+    }
+    EXPECT_EQ(kd_history_line(hi.h, 0), nullptr);
+    kd_history_sync(hi.h, nullptr, 1);
+    EXPECT_EQ(hi.h->count, 0);
+}
+
+// ---------------------------------------------------------------- playing
+
+// The real UI over a new game, drawn off screen with the software renderer,
+// one frame after every input as in the screen shot.
+class Play : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "offscreen");
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        ASSERT_TRUE(SDL_Init(SDL_INIT_VIDEO)) << SDL_GetError();
+        VideoSettings vs = {true, false, false, true, true};
+        ASSERT_TRUE(kd_video_start(&vs)) << SDL_GetError();
+        ASSERT_TRUE(kd_art_start());
+        memset(&app, 0, sizeof app);
+        app.headless = true;
+        app.clock_ms = 1000;
+        app.game = kd_game_new(1);
+        ASSERT_NE(app.game, nullptr);
+        g = app.game;
+        kd_view_start(&app);
+        kd_ui_start(&app);
+        frame();
+    }
+    void TearDown() override {
+        kd_ui_stop();
+        kd_view_stop();
+        kd_art_stop();
+        kd_game_free(app.game);
+        kd_video_stop();
+        SDL_Quit();
+    }
+    void frame() {
+        kd_app_update(&app);
+        ASSERT_TRUE(kd_frame_begin_offscreen(1280, 720));
+        kd_app_draw(&app);
+        app.clock_ms += 16;
+    }
+    // Script tokens, each followed by a frame.
+    void play(const char *script) {
+        std::istringstream in(script);
+        std::string tok;
+        while (in >> tok) {
+            ASSERT_EQ(kd_script_token(&app, tok.c_str()), KD_SCRIPT_DONE) << tok;
+            frame();
+        }
+    }
+    void key(uint32_t k, uint16_t mod = 0, bool repeat = false) {
+        InputEvent ev = {};
+        ev.kind = KD_IN_KEY;
+        ev.key = k;
+        ev.mod = mod;
+        ev.repeat = repeat;
+        kd_ui_input(&app, &ev);
+        frame();
+    }
+    void pointer(int kind, float x, float y, int button = 0, float wheel = 0) {
+        InputEvent ev = {};
+        ev.kind = (uint8_t)kind;
+        ev.x = x;
+        ev.y = y;
+        ev.button = (uint8_t)button;
+        ev.wheel = wheel;
+        kd_ui_input(&app, &ev);
+        frame();
+    }
+    // The centre of a tile on the screen (the camera of the last frame).
+    void tile_centre(int x, int y, float *cx, float *cy) {
+        KdRect r;
+        ASSERT_TRUE(kd_view_tile_rect(x, y, &r));
+        *cx = r.x + r.w / 2;
+        *cy = r.y + r.h / 2;
+    }
+    void click_tile(int x, int y, int button = 1) {
+        float cx = -1, cy = -1;
+        tile_centre(x, y, &cx, &cy);
+        pointer(KD_IN_PRESS, cx, cy, button);
+    }
+    Entity *hero() { return kd_game_leader(g); }
+    int hx() { return kd_pos_x(hero()->pos); }
+    int hy() { return kd_pos_y(hero()->pos); }
+    std::string log_line(int n = 0) {
+        const LogLine *l = kd_log_line(g, n);
+        return l ? l->text : "";
+    }
+    const UiState *ui() { return kd_ui_state(); }
+    App app;
+    Game *g = nullptr;
+};
+
+TEST_F(Play, PanelsOpenAndCloseByTheirKeys) {
+    struct {
+        const char *script;
+        int screen;
+    } steps[] = {
+        {"i", KD_PANEL_ITEMS}, {"i", 0},        {"m", KD_PANEL_MAP},   {"m", 0},
+        {"/", KD_PANEL_HELP},  {"esc", 0},      {"i", KD_PANEL_ITEMS}, {"esc", 0},
+        {"m", KD_PANEL_MAP},   {"i", KD_PANEL_MAP},  // another panel's key does not reach the world
+        {"esc", 0},
+        // Panels that are not in the game yet open nothing.
+        {"j", 0},              {"f9", 0},       {"esc", 0},            {"k", 0},
+    };
+    for (auto &s : steps) {
+        play(s.script);
+        EXPECT_EQ(kd_ui_screen(), s.screen) << s.script;
+    }
+    EXPECT_EQ(g->turn, 0u);
+}
+
+TEST_F(Play, HelpPagesTurnAndItsButtonsWork) {
+    play("/");
+    EXPECT_EQ(ui()->help_page, 0);
+    play("right");
+    EXPECT_EQ(ui()->help_page, 1);
+    play("enter");
+    EXPECT_EQ(ui()->help_page, 0);
+    // "More" and "Close" at the foot of the 760 x 500 dialog.
+    KdRect r = {(960 - 760) / 2.0f, (576 - 500) / 2.0f, 760, 500};
+    pointer(KD_IN_PRESS, r.x + r.w - 272 + 60, r.y + r.h - 56 + 18, 1);
+    EXPECT_EQ(ui()->help_page, 1);
+    pointer(KD_IN_PRESS, r.x + r.w - 144 + 60, r.y + r.h - 56 + 18, 1);
+    EXPECT_EQ(kd_ui_screen(), 0);
+}
+
+TEST_F(Play, StepsTakeOneTurnAndBumpsCostNothing) {
+    int x = hx(), y = hy();
+    play("down");
+    EXPECT_EQ(hy(), y + 1);
+    EXPECT_EQ(g->turn, 1u);
+    // Headless runs keep auto-repeated presses (there is no held key to read).
+    key(SDLK_DOWN, 0, true);
+    EXPECT_EQ(hy(), y + 2);
+    play("up up");
+    EXPECT_EQ(hy(), y);
+    EXPECT_EQ(g->turn, 4u);
+    // The hut's wall north of the start: the step is refused and costs nothing.
+    play("up");
+    EXPECT_EQ(hy(), y);
+    EXPECT_EQ(hx(), x);
+    EXPECT_EQ(g->turn, 4u);
+}
+
+TEST_F(Play, VerbKeysTargetAndCancel) {
+    play("a");
+    EXPECT_EQ(ui()->pending.verb, KD_V_ATTACK);
+    EXPECT_STREQ(ui()->pending.prompt, "Attack - whom?");
+    EXPECT_EQ(ui()->pending.range, kd_ui_reach(hero()));
+    EXPECT_EQ(ui()->target, hero()->pos) << "no foe near: the target starts on the actor";
+    uint32_t total = g->log_total;
+    play("a");
+    EXPECT_EQ(ui()->pending.verb, 0) << "the verb's own key takes it back";
+    EXPECT_EQ(g->log_total, total) << "taken back, not tried on the actor's own tile";
+    play("l esc");
+    EXPECT_EQ(ui()->pending.verb, 0);
+    // Look has no limit: the target moves with the arrows and Enter looks, for free.
+    uint32_t turn = g->turn;
+    play("l up up enter");
+    EXPECT_EQ(ui()->pending.verb, 0);
+    EXPECT_EQ(g->turn, turn);
+    EXPECT_EQ(kd_log_line(g, 0)->kind, KD_LK_LOOK);
+    // Get with nothing near stays on the actor's tile and is refused there.
+    play("g");
+    EXPECT_EQ(ui()->target, hero()->pos);
+    play("enter");
+    EXPECT_EQ(log_line(), "There is nothing there to take.");
+}
+
+TEST_F(Play, ATileBeyondTheVerbsReachIsRefusedAndTheVerbWaits) {
+    play("g");
+    click_tile(hx() + 3, hy());
+    EXPECT_EQ(log_line(), "Get: that is too far away.");
+    EXPECT_EQ(ui()->pending.verb, KD_V_GET);
+    // A right press cancels.
+    click_tile(hx(), hy(), 3);
+    EXPECT_EQ(ui()->pending.verb, 0);
+    EXPECT_EQ(g->turn, 0u);
+}
+
+TEST_F(Play, DroppingAndGettingThroughItemsAndTheGetPanel) {
+    Entity *e = hero();
+    int before = kd_inv_count(e, KD_I_DRIED_MEAT);
+    ASSERT_GT(before, 0);
+    int slot = -1;
+    for (int i = KD_INV_SLOTS - 1; i >= 0; i--)
+        if (e->inv[i].item == KD_I_DRIED_MEAT) slot = i;
+    play("d");
+    EXPECT_EQ(kd_ui_screen(), KD_PANEL_ITEMS);
+    EXPECT_EQ(ui()->items_mode, KD_ITEMS_DROP);
+    // Choosing in drop mode goes straight to the tile, the actor's own chosen.
+    kd_ui_mut()->items_choice = slot;
+    play("d");
+    EXPECT_EQ(kd_ui_screen(), 0);
+    EXPECT_EQ(ui()->pending.verb, KD_V_DROP);
+    EXPECT_EQ(ui()->target, e->pos);
+    EXPECT_NE(std::string(ui()->pending.prompt).find("- where?  Enter: here."), std::string::npos);
+    play("enter");
+    EXPECT_EQ(kd_inv_count(e, KD_I_DRIED_MEAT), 0);
+    // A second thing on the same tile: Get there opens the Get panel.
+    ASSERT_GE(kd_ground_add(g, e->map, e->pos, KD_I_STONE, 2, 0), 0);
+    play("g enter");
+    EXPECT_EQ(kd_ui_screen(), KD_PANEL_GET);
+    play("down enter");
+    EXPECT_EQ(kd_ui_screen(), KD_PANEL_GET) << "one line taken, the rest stays";
+    EXPECT_EQ((kd_inv_count(e, KD_I_DRIED_MEAT) == before) + (kd_inv_count(e, KD_I_STONE) == 2), 1);
+    play("up enter");
+    EXPECT_EQ(kd_ui_screen(), 0) << "everything that fits: the panel closes";
+    EXPECT_EQ(kd_inv_count(e, KD_I_DRIED_MEAT), before);
+    EXPECT_EQ(kd_inv_count(e, KD_I_STONE), 2);
+    EXPECT_LT(kd_ground_next_at(g, e->map, e->pos, -1), 0);
+}
+
+TEST_F(Play, ItemsRefusesWhatCannotBeDoneWithTheReason) {
+    Entity *e = hero();
+    play("i d");
+    EXPECT_EQ(log_line(), "Choose something from the pack first.");
+    int worn = -1;
+    for (int k = 0; k < KD_SLOT_COUNT; k++)
+        if (e->equip[k]) worn = k;
+    ASSERT_GE(worn, 0);
+    kd_ui_mut()->items_choice = 100 + worn;
+    play("h");
+    EXPECT_EQ(log_line(), "Take it off first.");
+    EXPECT_EQ(kd_ui_screen(), KD_PANEL_ITEMS);
+    // Enter takes a worn thing off, and a second Enter on it in the pack wears it again.
+    int item = e->equip[worn];
+    play("enter");
+    EXPECT_EQ(e->equip[worn], 0);
+    EXPECT_GT(kd_inv_count(e, item), 0);
+}
+
+TEST_F(Play, ClickingWalksThereAndClickingTheActorWaits) {
+    int x0 = hx(), y0 = hy();
+    // Out of the hut by its south side, then a click four tiles east.
+    play("down down");
+    int tx = hx() + 4, ty = hy();
+    click_tile(tx, ty);
+    EXPECT_TRUE(ui()->walking);
+    for (int i = 0; i < 20 && ui()->walking; i++) frame();
+    EXPECT_FALSE(ui()->walking);
+    EXPECT_EQ(hx(), tx);
+    EXPECT_EQ(hy(), ty);
+    uint32_t turn = g->turn;
+    click_tile(hx(), hy());
+    EXPECT_EQ(g->turn, turn + 1) << "a click on the actor passes a turn";
+    // A key press stops a walk at once.
+    click_tile(x0, y0 + 2);
+    play("space");
+    EXPECT_FALSE(ui()->walking);
+}
+
+TEST_F(Play, RightClickLooksForFree) {
+    click_tile(hx(), hy(), 3);
+    EXPECT_EQ(log_line().rfind("That is you, Sael", 0), 0u) << log_line();
+    EXPECT_EQ(g->turn, 0u);
+}
+
+TEST_F(Play, TacticKeyCyclesAndSoloNeedsCompany) {
+    Entity *e = hero();
+    int t = e->tactic;
+    play("`");
+    EXPECT_EQ(e->tactic, (t + 1) % 5);
+    EXPECT_EQ(log_line(), std::string("Sael: tactic ") + kd_tactic_names[(t + 1) % 5] + ".");
+    uint32_t total = g->log_total;
+    play("1 0");
+    EXPECT_EQ(g->party.solo, 0) << "a party of one does not go on alone";
+    EXPECT_EQ(g->log_total, total);
+}
+
+TEST_F(Play, TheLogReadsBackByKeysAndWheel) {
+    for (int i = 0; i < 20; i++) kd_log(g, KD_LK_PLAIN, "news %d", i);
+    frame();
+    MsgHistory *h = kd_hud_history();
+    play("shift+up");
+    EXPECT_EQ(h->offset, 1);
+    play("[");
+    EXPECT_EQ(h->offset, 4);
+    pointer(KD_IN_WHEEL, 300, 650, 0, 1);
+    EXPECT_EQ(h->offset, 6);
+    play("shift+upright");
+    EXPECT_EQ(h->offset, 11);
+    pointer(KD_IN_WHEEL, 300, 650, 0, -1);
+    EXPECT_EQ(h->offset, 9);
+    // The "newest" button at the log's lower right.
+    pointer(KD_IN_PRESS, 624 - 92 + 40, 720 - 26 + 10, 1);
+    EXPECT_EQ(h->offset, 0);
+}
+
+TEST_F(Play, AReplacedGameStartsTheHistoryAndCommandsAfresh) {
+    play("l");
+    kd_log(g, KD_LK_PLAIN, "from the first journey");
+    frame();
+    Game *second = kd_game_new(2);
+    ASSERT_NE(second, nullptr);
+    kd_game_free(app.game);
+    app.game = g = second;
+    kd_ui_game_replaced(&app);
+    // More lines than the first journey ever logged: only the generation tells.
+    for (int i = 0; i < 40; i++) kd_log(g, KD_LK_PLAIN, "second journey %d", i);
+    frame();
+    EXPECT_EQ(ui()->pending.verb, 0);
+    MsgHistory *h = kd_hud_history();
+    ASSERT_EQ(h->count, g->log_count);
+    for (int i = 0; i < h->count; i++)
+        EXPECT_STRNE(kd_history_line(h, i)->text, "from the first journey");
+}
+
+TEST_F(Play, NoGameDrawsTheFrameAndIgnoresCommands) {
+    kd_game_free(app.game);
+    app.game = g = nullptr;
+    play("right a enter i m / esc click:400,300 rclick:400,300");
+    EXPECT_EQ(ui()->pending.verb, 0);
+}
+
+// ---------------------------------------------------------------- the walk, played by the program
+
+// Lines of the dumps, split at each "-- turn" header.
+std::vector<std::string> dumps(const std::string &out) {
+    std::vector<std::string> d;
+    size_t at = 0;
+    while ((at = out.find("-- turn", at)) != std::string::npos) {
+        size_t next = out.find("-- turn", at + 1);
+        d.push_back(out.substr(at, next == std::string::npos ? std::string::npos : next - at));
+        at = next == std::string::npos ? out.size() : next;
+    }
+    return d;
+}
+
+TEST(WalkToTheColdCave, TheScriptTakesTheFlintAndTheObsidian) {
+    char tmpl[] = "/tmp/kd_ui_XXXXXX";
+    const char *dir = mkdtemp(tmpl);
+    ASSERT_NE(dir, nullptr);
+    std::string shot = std::string(dir) + "/walk.bmp";
+    // Out of the hut, north-east round the market to the cave mouth at
+    // (110, 90), in; round the pool to the flint at (5, 4); across to the
+    // chest at (18, 4); then the panels by their keys.
+    const char *script =
+        "down down right right right right upright upright upright up upright "
+        "right right right right right right right right up dump "
+        "upright up up upleft upleft upleft downleft left g left dump "
+        "right upright right right right right right right right right right u downright dump g downright dump "
+        "i dump i dump m dump esc / dump right esc dump d down d enter d down d enter dump g enter dump";
+    RunResult r = kd_run_game({"--shot", shot, "--script", script});
+    ASSERT_EQ(r.code, 0) << r.out;
+    std::vector<std::string> d = dumps(r.out);
+    ASSERT_EQ(d.size(), 11u) << r.out;
+    EXPECT_NE(d[0].find("map 1  pos 10,9"), std::string::npos) << d[0];
+    EXPECT_NE(d[0].find("You enter the Cold Cave."), std::string::npos) << d[0];
+    EXPECT_NE(d[1].find("map 1  pos 6,4"), std::string::npos) << d[1];
+    EXPECT_NE(d[1].find("Sael takes 3 x flint nodule."), std::string::npos) << d[1];
+    EXPECT_NE(d[2].find("map 1  pos 17,3"), std::string::npos) << d[2];
+    EXPECT_NE(d[2].find("Sael opens the chest."), std::string::npos) << d[2];
+    EXPECT_NE(d[2].find("Inside: 2 x obsidian chunk."), std::string::npos) << d[2];
+    EXPECT_NE(d[3].find("Sael takes 2 x obsidian chunk."), std::string::npos) << d[3];
+    const int screens[] = {0, 0, 0, 0, KD_PANEL_ITEMS, 0, KD_PANEL_MAP, KD_PANEL_HELP, 0, 0, KD_PANEL_GET};
+    for (size_t i = 0; i < d.size(); i++) {
+        std::string want = "screen " + std::to_string(screens[i]) + "\n";
+        EXPECT_NE(d[i].find(want), std::string::npos) << "dump " << i << ": " << d[i].substr(0, 90);
+    }
+    EXPECT_NE(r.out.find("wrote " + shot), std::string::npos);
+    remove(shot.c_str());
+    rmdir(dir);
+}
+
+}  // namespace
