@@ -2,6 +2,7 @@
 // shading, painted pictures from the art folder (counting, decoding, the
 // resampler), the texture cache, and the art sheet drawn by the real program.
 #include <gtest/gtest.h>
+#include "kd_log_capture.h"
 #include "present/kd_platform.h"
 #include "present/kd_sprites.h"
 #include "kd_bmp.h"
@@ -69,26 +70,6 @@ std::vector<uint8_t> png_header_only(uint32_t w, uint32_t h) {
     return v;
 }
 
-// Captures the SDL log lines written while it lives.
-struct LogCapture {
-    std::vector<std::string> lines;
-    SDL_LogOutputFunction old_fn = nullptr;
-    void *old_data = nullptr;
-    LogCapture() {
-        SDL_GetLogOutputFunction(&old_fn, &old_data);
-        SDL_SetLogOutputFunction(
-            [](void *self, int, SDL_LogPriority, const char *msg) {
-                static_cast<LogCapture *>(self)->lines.push_back(msg);
-            },
-            this);
-    }
-    ~LogCapture() { SDL_SetLogOutputFunction(old_fn, old_data); }
-    int count(const std::string &part) const {
-        int n = 0;
-        for (const auto &l : lines) n += l.find(part) != std::string::npos;
-        return n;
-    }
-};
 
 // Sets an environment variable for the scope, for SDL's own copy of the
 // environment (what the game reads) and for the programs the tests start.

@@ -4,6 +4,7 @@
 // across its wrap, the camera, the hover text, and pictures of the real
 // program checked pixel by pixel.
 #include <gtest/gtest.h>
+#include "kd_log_capture.h"
 #include "app/kd_app.h"
 #include "content/kd_items.h"
 #include "content/kd_world.h"
@@ -227,26 +228,6 @@ TEST(Chunks, DeepWaterIsClearShallowsTintAndShoresFoam) {
 
 // ------------------------------------------------------------ overrides
 
-// Captures the SDL log lines written while it lives.
-struct LogCapture {
-    std::vector<std::string> lines;
-    SDL_LogOutputFunction old_fn = nullptr;
-    void *old_data = nullptr;
-    LogCapture() {
-        SDL_GetLogOutputFunction(&old_fn, &old_data);
-        SDL_SetLogOutputFunction(
-            [](void *self, int, SDL_LogPriority, const char *msg) {
-                static_cast<LogCapture *>(self)->lines.push_back(msg);
-            },
-            this);
-    }
-    ~LogCapture() { SDL_SetLogOutputFunction(old_fn, old_data); }
-    int count(const std::string &part) const {
-        int n = 0;
-        for (const auto &l : lines) n += l.find(part) != std::string::npos;
-        return n;
-    }
-};
 
 // The painted folder for the scope; the art decides its folder afresh.
 struct PaintedFolder {
