@@ -22,6 +22,11 @@ fi
 # Under the virtual display from here on.
 game=$2
 export SDL_VIDEO_DRIVER=x11 SDL_AUDIO_DRIVER=dummy
+# In the sanitizer build: the system's X11, GL and D-Bus libraries that a real
+# window loads keep a few allocations until the process ends, which the leak
+# checker would report as the game's. The game's own memory is leak-checked by
+# the headless tests; here only errors count.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 saves=$(mktemp -d)
 log=$saves/stderr.txt
 trap 'rm -rf "$saves"' EXIT
