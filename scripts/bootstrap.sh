@@ -31,7 +31,7 @@ BASE_PKGS=(
   libfreetype-dev libstb-dev libfontconfig-dev fonts-dejavu-core fonts-liberation
   libgtest-dev libgmock-dev libbenchmark-dev imagemagick librsvg2-bin
   libtcod-dev
-  xvfb xauth xdotool
+  xvfb xauth xdotool procps
 )
 
 # Only needed when SDL3 has to be built here: the development files of every video
