@@ -4,6 +4,7 @@
 #include "content/kd_creatures.h"
 #include "content/kd_items.h"
 #include "content/kd_world.h"
+#include "story/kd_people.h"
 #include "verify/kd_datacheck.h"
 #include <cstdlib>
 #include <cstring>
@@ -199,6 +200,30 @@ TEST(Game, NewGameBasics) {
     EXPECT_EQ(hero->hp, 32);
 }
 
+// The Ashen start at peace only inside their war camp and in Dova Tharn's
+// guard at the top of the Sky Stair; the camp's gate starts shut and locked.
+TEST(Game, NewGameAshenPeaceAndTheLockedCampGate) {
+    GamePtr g(kd_game_new(1));
+    ASSERT_NE(g, nullptr);
+    const MapInstance *ow = kd_game_map_at(g.get(), KD_MAP_OVERWORLD);
+    EXPECT_EQ(kd_map_object(ow, 112, 48), KD_O_FENCE_GATE);
+    EXPECT_EQ(kd_map_state(ow, 112, 48) & (KD_OS_OPEN | KD_OS_LOCKED), KD_OS_LOCKED);
+    int in_camp = 0, guard = 0, others = 0;
+    for (int i = 1; i < g->ent_count; i++) {
+        const Entity *e = &g->ents[i];
+        if (e->kind != KD_ENT_CREATURE || e->creature < KD_C_ASHEN_RAIDER || e->creature > KD_C_EMBER_CALLER) continue;
+        int x = kd_pos_x(e->pos), y = kd_pos_y(e->pos);
+        bool camp = e->map == KD_MAP_OVERWORLD && x >= 104 && x <= 132 && y >= 36 && y <= 58;
+        bool top = e->map == KD_MAP_SKY_STAIR && y <= 11;
+        (camp ? in_camp : top ? guard : others)++;
+        EXPECT_EQ(e->attitude, camp || top ? KD_ATT_NEUTRAL : KD_ATT_HOSTILE) << "entity " << i << " on map " << (int)e->map
+                                                                              << " at " << x << "," << y;
+    }
+    EXPECT_GT(in_camp, 0);
+    EXPECT_GT(guard, 0);
+    EXPECT_GT(others, 0);
+}
+
 TEST(Maps, AccessorsOutsideTheGridAnswerVoid) {
     GamePtr g(kd_game_new(3));
     ASSERT_NE(g, nullptr);
@@ -287,6 +312,9 @@ TEST(DataCheck, BrokenMapsAndCreaturesAreReported) {
     std::vector<CreatureDef> cr(kd_creature_defs, kd_creature_defs + KD_C_COUNT);
     cr[3].hp = 0;
     cr[4].behave = 7;
+    std::vector<NpcDef> npcs(kd_npc_defs, kd_npc_defs + KD_N_COUNT);
+    npcs[KD_N_PELL].name = "";
+    npcs[KD_N_ULLA].key = nullptr;
     static const char *const rows[] = {"ab", "abc", nullptr};  // the third row is missing
     static const MapPortal portals[] = {{5, 0, 1, 1, 1, 1}, {0, 0, 12, 0, 0, 1}};
     static const MapSpawn spawns[] = {{KD_SPAWN_PERSON, 37, 0, 0}, {KD_SPAWN_CREATURE, 38, 1, 1}};
@@ -308,6 +336,7 @@ TEST(DataCheck, BrokenMapsAndCreaturesAreReported) {
     maps[2] = nullptr;
     KdDataTables tb = kd_data_tables_shipped();
     tb.creatures = cr.data();
+    tb.npcs = npcs.data();
     tb.maps = maps;
     tb.start_map = 9;
     std::vector<std::string> lines;
@@ -316,6 +345,8 @@ TEST(DataCheck, BrokenMapsAndCreaturesAreReported) {
     std::vector<std::string> want = {
         "creature 3: missing key/name, hp <= 0 or bad behave",
         "creature 4: missing key/name, hp <= 0 or bad behave",
+        "npc 8: missing key/name",
+        "npc 36: missing key/name",
         "map tiny: row 1 is 3 wide, need 2",
         "map tiny: only 2 rows, need 3",
         "map tiny: portal 0 is off the map",

@@ -3,6 +3,7 @@
 #include "content/kd_items.h"
 #include "content/kd_creatures.h"
 #include "content/kd_world.h"
+#include "story/kd_people.h"
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -84,6 +85,8 @@ KdDataTables kd_data_tables_shipped(void) {
     t.item_count = KD_I_COUNT;
     t.creatures = kd_creature_defs;
     t.creature_count = KD_C_COUNT;
+    t.npcs = kd_npc_defs;
+    t.npc_count = KD_N_COUNT;
     t.maps = kd_map_defs;
     t.map_count = KD_MAP_COUNT;
     t.start_map = kd_start_map;
@@ -108,6 +111,10 @@ int kd_data_check_tables(const KdDataTables *tb, KdSink sink, void *user) {
         const CreatureDef *d = &tb->creatures[i];
         if (missing(d->key) || missing(d->name) || d->hp < 1 || d->behave > 6)
             report(&r, "creature %d: missing key/name, hp <= 0 or bad behave", i);
+    }
+    for (int i = 1; i < tb->npc_count; i++) {
+        const NpcDef *d = &tb->npcs[i];
+        if (missing(d->key) || missing(d->name)) report(&r, "npc %d: missing key/name", i);
     }
     for (int i = 0; i < tb->map_count; i++) check_map(&r, i, tb->maps ? tb->maps[i] : nullptr);
     if (tb->start_map < 0 || tb->start_map >= KD_MAP_COUNT) report(&r, "start map out of range");

@@ -7,6 +7,7 @@ struct ObjectDef;
 struct ItemDef;
 struct CreatureDef;
 struct MapDef;
+struct NpcDef;
 
 // The tables the check walks; the shipped ones by default, a patched copy in tests.
 struct KdDataTables {
@@ -18,6 +19,8 @@ struct KdDataTables {
     int item_count;
     const CreatureDef *creatures;
     int creature_count;
+    const NpcDef *npcs;
+    int npc_count;
     const MapDef *const *maps;
     int map_count;
     int start_map;
