@@ -272,6 +272,51 @@ TEST_F(Play, StepsTakeOneTurnAndBumpsCostNothing) {
     EXPECT_EQ(g->turn, 4u);
 }
 
+// Held keys, as the window reads them each frame: a held arrow walks one tile
+// per 130 ms, but an arrow pressed to choose a target does not also walk while
+// the finger is still on it.
+TEST_F(Play, HeldArrowsWalkButNotThePressThatChoseATarget) {
+    bool keys[SDL_SCANCODE_COUNT] = {};
+    app.headless = false;
+    int x = hx(), y = hy();
+    app.clock_ms += 200;
+    keys[SDL_SCANCODE_DOWN] = true;
+    kd_input_held(&app, keys);
+    EXPECT_EQ(hy(), y + 1) << "a held arrow steps";
+    app.clock_ms += 50;
+    kd_input_held(&app, keys);
+    EXPECT_EQ(hy(), y + 1) << "no second step within 130 ms";
+    keys[SDL_SCANCODE_DOWN] = false;
+    app.clock_ms += 200;
+    play("up");
+    ASSERT_EQ(hy(), y);
+
+    // Get, then Down to take from the tile below: the same press, still down
+    // on the next frames, must not carry the hero there.
+    play("g");
+    ASSERT_EQ(ui()->pending.verb, KD_V_GET);
+    InputEvent ev = {};
+    ev.kind = KD_IN_KEY;
+    ev.key = SDLK_DOWN;
+    kd_ui_input(&app, &ev);
+    EXPECT_EQ(ui()->pending.verb, 0);
+    keys[SDL_SCANCODE_DOWN] = true;
+    for (int i = 0; i < 4; i++) {
+        app.clock_ms += 200;
+        kd_input_held(&app, keys);
+    }
+    EXPECT_EQ(hy(), y);
+    EXPECT_EQ(hx(), x);
+    // Let go and hold it again: now it walks.
+    keys[SDL_SCANCODE_DOWN] = false;
+    kd_input_held(&app, keys);
+    keys[SDL_SCANCODE_DOWN] = true;
+    app.clock_ms += 200;
+    kd_input_held(&app, keys);
+    EXPECT_EQ(hy(), y + 1);
+    app.headless = true;
+}
+
 TEST_F(Play, VerbKeysTargetAndCancel) {
     play("a");
     EXPECT_EQ(ui()->pending.verb, KD_V_ATTACK);

@@ -186,6 +186,8 @@ void targeting_key(App *app, const InputEvent *ev) {
     }
     int dx, dy;
     if (key_direction(key, &dx, &dy)) {
+        // This press chose a tile; while it is still held it must not walk too.
+        ui.held_wait = true;
         int ax = kd_pos_x(actor->pos), ay = kd_pos_y(actor->pos);
         if (ui.pending.range == 1 || ui.pending.range == 2) {
             int tx = ax + dx, ty = ay + dy;
@@ -670,6 +672,26 @@ void kd_input_world_mouse(App *app) {
 
 // ------------------------------------------------------------ per frame
 
+void kd_input_held(App *app, const bool *k) {
+    if (!app || !k) return;
+    UiState &ui = U();
+    int dx = (k[SDL_SCANCODE_RIGHT] || k[SDL_SCANCODE_KP_6]) - (k[SDL_SCANCODE_LEFT] || k[SDL_SCANCODE_KP_4]);
+    int dy = (k[SDL_SCANCODE_DOWN] || k[SDL_SCANCODE_KP_2]) - (k[SDL_SCANCODE_UP] || k[SDL_SCANCODE_KP_8]);
+    bool any = dx || dy || k[SDL_SCANCODE_RIGHT] || k[SDL_SCANCODE_LEFT] || k[SDL_SCANCODE_DOWN] ||
+               k[SDL_SCANCODE_UP] || k[SDL_SCANCODE_KP_6] || k[SDL_SCANCODE_KP_4] || k[SDL_SCANCODE_KP_2] ||
+               k[SDL_SCANCODE_KP_8];
+    if (k[SDL_SCANCODE_HOME] || k[SDL_SCANCODE_KP_7]) dx = -1, dy = -1, any = true;
+    if (k[SDL_SCANCODE_PAGEUP] || k[SDL_SCANCODE_KP_9]) dx = 1, dy = -1, any = true;
+    if (k[SDL_SCANCODE_END] || k[SDL_SCANCODE_KP_1]) dx = -1, dy = 1, any = true;
+    if (k[SDL_SCANCODE_PAGEDOWN] || k[SDL_SCANCODE_KP_3]) dx = 1, dy = 1, any = true;
+    // A press that chose a target walks nowhere until every direction key is up.
+    if (ui.held_wait) {
+        if (any) return;
+        ui.held_wait = false;
+    }
+    if ((dx || dy) && app->clock_ms - ui.last_step_ms >= HELD_STEP_MS) kd_ui_step(app, dx, dy);
+}
+
 void kd_input_update(App *app) {
     Game *g = app ? app->game : nullptr;
     if (!g) return;
@@ -684,16 +706,8 @@ void kd_input_update(App *app) {
         }
     }
     if (!headless(app) && !ui.panel && !ui.pending.verb && !sliding && !ui.queued &&
-        !(SDL_GetModState() & (SDL_KMOD_SHIFT | SDL_KMOD_CTRL | SDL_KMOD_ALT))) {
-        const bool *k = SDL_GetKeyboardState(nullptr);
-        int dx = (k[SDL_SCANCODE_RIGHT] || k[SDL_SCANCODE_KP_6]) - (k[SDL_SCANCODE_LEFT] || k[SDL_SCANCODE_KP_4]);
-        int dy = (k[SDL_SCANCODE_DOWN] || k[SDL_SCANCODE_KP_2]) - (k[SDL_SCANCODE_UP] || k[SDL_SCANCODE_KP_8]);
-        if (k[SDL_SCANCODE_HOME] || k[SDL_SCANCODE_KP_7]) dx = -1, dy = -1;
-        if (k[SDL_SCANCODE_PAGEUP] || k[SDL_SCANCODE_KP_9]) dx = 1, dy = -1;
-        if (k[SDL_SCANCODE_END] || k[SDL_SCANCODE_KP_1]) dx = -1, dy = 1;
-        if (k[SDL_SCANCODE_PAGEDOWN] || k[SDL_SCANCODE_KP_3]) dx = 1, dy = 1;
-        if ((dx || dy) && app->clock_ms - ui.last_step_ms >= HELD_STEP_MS) kd_ui_step(app, dx, dy);
-    }
+        !(SDL_GetModState() & (SDL_KMOD_SHIFT | SDL_KMOD_CTRL | SDL_KMOD_ALT)))
+        kd_input_held(app, SDL_GetKeyboardState(nullptr));
     if (ui.walking && !sliding) {
         if (ui.panel || ui.pending.verb) ui.walking = false;
         else walk_one(app);

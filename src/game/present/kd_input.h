@@ -45,6 +45,10 @@ void kd_input_world_key(App *app, const InputEvent *ev);
 void kd_input_world_mouse(App *app);
 // Held keys, the remembered step and walking to a clicked tile.
 void kd_input_update(App *app);
+// Held-key walking from a keyboard state indexed by scancode (SDL's array):
+// one step every 130 ms while a direction is held, none for a press that
+// chose a target until the direction keys are let go.
+void kd_input_held(App *app, const bool *keys);
 // Tells the world view the hovered tile and the targeting cursor (before it draws).
 void kd_input_view_marks(App *app);
 // The shading, highlights and prompt bar of a verb waiting for a tile.

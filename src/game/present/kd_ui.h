@@ -76,6 +76,7 @@ struct UiState {
     bool queued;
     int queued_dx, queued_dy;
     uint32_t last_step_ms;
+    bool held_wait;           // a direction key chose a target: held walking waits for its release
     int selected;             // the shown party member (index)
 
     // The member card.
