@@ -34,7 +34,7 @@ struct Scene {
         app.headless = true;
         app.clock_ms = 1000;
         app.game->minutes = (uint32_t)minutes;
-        if (map != KD_MAP_OVERWORLD) kd_game_teleport_party(app.game, map, x, y);
+        if (map != KD_MAP_OVERWORLD) kd_game_move_party(app.game, map, x, y);
         kd_game_update_sight(app.game);
         kd_view_start(&app);
         ok = true;

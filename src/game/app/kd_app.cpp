@@ -52,7 +52,7 @@ void kd_apply_launch_overrides(App *app, const LaunchOptions *o) {
             fprintf(stderr, "--at: expected MAP:X,Y on the map\n");
             return;
         }
-        kd_game_teleport_party(g, map, x, y);
+        kd_game_move_party(g, map, x, y);
     }
 }
 

@@ -446,3 +446,6 @@ bool kd_ai_wander(Game *g, Entity *e, kd_pos centre, int radius) {
     }
     return false;
 }
+
+// The --at option and the story's own journeys arrive the way a portal does.
+void kd_game_move_party(Game *g, int map, int x, int y) { kd_game_travel(g, map, kd_pos_make(x, y)); }
