@@ -55,6 +55,7 @@ static const KdGroupFn groups[] = {
     kd_st_items,
     kd_st_new_hero,
     kd_st_designed_world,
+    kd_st_soak,
 };
 
 int kd_selftest(KdSink sink, void *user) {

@@ -39,3 +39,4 @@ void kd_st_inventory(KdTest *t);
 void kd_st_items(KdTest *t);
 void kd_st_new_hero(KdTest *t);
 void kd_st_designed_world(KdTest *t);
+void kd_st_soak(KdTest *t);

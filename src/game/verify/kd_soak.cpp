@@ -198,3 +198,22 @@ int kd_soak_run(uint32_t seed, long actions, KdSink sink, void *user) {
     kd_game_free(g);
     return run.failures ? 1 : 0;
 }
+
+// The last self-test group: three thousand random actions from a fixed seed,
+// every invariant checked after each; failures are printed as the soak prints them.
+void kd_st_soak(KdTest *t) {
+    int start = t->failed;
+    struct Relay {
+        KdTest *t;
+    } relay = {t};
+    KdSink relay_sink = [](const char *line, void *user) {
+        // Only failures are worth a line here; the progress lines stay quiet.
+        if (strncmp(line, "SOAK FAIL", 9) == 0 || strncmp(line, "   ", 3) == 0) {
+            KdTest *tt = ((Relay *)user)->t;
+            tt->sink(line, tt->user);
+        }
+    };
+    int result = kd_soak_run(3, 3000, relay_sink, &relay);
+    KD_CHECK(t, result == 0);
+    kd_test_group_end(t, "soak: 3000 random actions keep the invariants", start);
+}
