@@ -142,7 +142,9 @@ TEST(CliProcess, SoakZeroFallsThroughToSelftest) {
     RunResult r = kd_run_game({"--soak", "0", "--selftest"});
     EXPECT_EQ(r.code, 0);
     EXPECT_NE(r.out.find("SELFTEST PASSED"), std::string::npos);
-    EXPECT_EQ(r.out.find("soak:"), std::string::npos);
+    // No soak run: none of its progress or verdict lines.
+    EXPECT_EQ(r.out.find("actions done"), std::string::npos);
+    EXPECT_EQ(r.out.find("SOAK "), std::string::npos);
 }
 
 TEST(CliProcess, SelftestOutputShape) {
