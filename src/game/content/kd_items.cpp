@@ -45,22 +45,3 @@ void kd_weapon_text(const Entity *e, char *buf, size_t size) {
     else if (w->reach >= 2)
         snprintf(buf + n, size - n, ", reach %d", w->reach);
 }
-
-int kd_carry_capacity(const Entity *e) {
-    if (!e) return 0;
-    return 15 * kd_entity_attr(e, KD_ATTR_MIGHT) + 100;
-}
-
-int kd_carry_load(const Entity *e) {
-    if (!e) return 0;
-    int load = 0;
-    for (const InvSlot &s : e->inv) {
-        const ItemDef *d = kd_item_def(s.item);
-        if (d) load += d->weight * s.count;
-    }
-    for (uint16_t item : e->equip) {
-        const ItemDef *d = kd_item_def(item);
-        if (d) load += d->weight;
-    }
-    return load;
-}

@@ -1,5 +1,6 @@
 // The 134 kinds of thing a being can carry, and the item rules that read the
-// table's columns directly: weight, the weapon text, tool uses on objects.
+// table's columns directly: the weapon text and tool uses on objects (a pack's
+// weight and capacity are the inventory's).
 #pragma once
 #include <cstdint>
 #include <cstddef>
@@ -228,5 +229,3 @@ const ItemDef *kd_item_def(int item);
 const ToolUse *kd_tool_use_find(int item, int object, int terrain);
 // "bare hands" or "name  NdS+B, range R" / ", reach R".
 void kd_weapon_text(const Entity *e, char *buf, size_t size);
-int kd_carry_capacity(const Entity *e);
-int kd_carry_load(const Entity *e);
