@@ -45,7 +45,7 @@ bool is_ashen_band(const Entity *e) {
 }
 
 // Walkable and holding no living being (one lying in ambush counts too).
-bool free_for_person(const Game *g, int map, int x, int y) {
+bool free_for_person(const Game *g, int map, int x, int y, const void *) {
     const MapInstance *m = kd_game_map_at(g, map);
     if (!kd_map_walkable(m, x, y)) return false;
     kd_pos p = kd_pos_make(x, y);
@@ -54,18 +54,6 @@ bool free_for_person(const Game *g, int map, int x, int y) {
         if (e->kind && e->map == map && e->pos == p && !(e->flags & KD_EF_DEAD)) return false;
     }
     return true;
-}
-
-bool find_place(const Game *g, int map, int x, int y, kd_pos *out) {
-    for (int r = 0; r <= 8; r++)
-        for (int dy = -r; dy <= r; dy++)
-            for (int dx = -r; dx <= r; dx++) {
-                if (kd_max(kd_abs(dx), kd_abs(dy)) != r) continue;
-                if (!free_for_person(g, map, x + dx, y + dy)) continue;
-                *out = kd_pos_make(x + dx, y + dy);
-                return true;
-            }
-    return false;
 }
 
 void calm_ashen(Game *g, int map, int x0, int y0, int x1, int y1) {
@@ -128,7 +116,7 @@ Game *kd_game_new(uint32_t seed) {
     for (const Placement &pl : placements) {
         if (pl.map >= KD_MAP_COUNT || kd_entity_find_npc(g, pl.npc)) continue;
         kd_pos at;
-        if (!find_place(g, pl.map, pl.x, pl.y, &at)) continue;
+        if (!kd_map_find_tile(g, pl.map, pl.x, pl.y, 8, free_for_person, nullptr, &at)) continue;
         kd_eid id = kd_entity_spawn_person(g, pl.npc, pl.map, at);
         Entity *e = kd_entity_get(g, id);
         if (e) e->home = at;

@@ -130,12 +130,12 @@ bool kd_game_tile_free(const Game *g, int map, int x, int y, const Entity *e) {
     return who == KD_EID_NONE || (e && &g->ents[who] == e);
 }
 
-bool kd_map_find_free(const Game *g, int map, int x, int y, const Entity *e, int limit, kd_pos *out) {
+bool kd_map_find_tile(const Game *g, int map, int x, int y, int limit, KdTileTest ok, const void *ctx, kd_pos *out) {
     for (int r = 0; r <= limit; r++) {
         for (int dy = -r; dy <= r; dy++) {
             for (int dx = -r; dx <= r; dx++) {
                 if (kd_max(kd_abs(dx), kd_abs(dy)) != r) continue;
-                if (!kd_game_tile_free(g, map, x + dx, y + dy, e)) continue;
+                if (!ok(g, map, x + dx, y + dy, ctx)) continue;
                 if (out) *out = kd_pos_make(x + dx, y + dy);
                 return true;
             }
@@ -143,4 +143,12 @@ bool kd_map_find_free(const Game *g, int map, int x, int y, const Entity *e, int
     }
     if (out) *out = kd_pos_make(x, y);
     return false;
+}
+
+static bool free_for(const Game *g, int map, int x, int y, const void *e) {
+    return kd_game_tile_free(g, map, x, y, (const Entity *)e);
+}
+
+bool kd_map_find_free(const Game *g, int map, int x, int y, const Entity *e, int limit, kd_pos *out) {
+    return kd_map_find_tile(g, map, x, y, limit, free_for, e, out);
 }

@@ -254,5 +254,10 @@ void kd_map_release(MapInstance *m);
 
 bool kd_map_passable(const Game *g, int map, int x, int y, const Entity *e);
 bool kd_game_tile_free(const Game *g, int map, int x, int y, const Entity *e);
-// Rings of growing radius around (x, y), up to limit; false when no free tile is found.
+// Rings of growing radius around (x, y), up to limit, each scanned row by row
+// from the top and left to right: the first tile the test accepts. False (and
+// out = (x, y)) when none is found.
+typedef bool (*KdTileTest)(const Game *g, int map, int x, int y, const void *ctx);
+bool kd_map_find_tile(const Game *g, int map, int x, int y, int limit, KdTileTest ok, const void *ctx, kd_pos *out);
+// The same search for a tile free for e (passable, nobody else standing there).
 bool kd_map_find_free(const Game *g, int map, int x, int y, const Entity *e, int limit, kd_pos *out);
