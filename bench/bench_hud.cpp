@@ -12,6 +12,7 @@
 #include "present/kd_sprites.h"
 #include "present/kd_ui.h"
 #include "present/kd_view.h"
+#include "rules/kd_newgame.h"
 #include <SDL3/SDL.h>
 
 namespace {

@@ -5,7 +5,9 @@
 #include "core/kd_time.h"
 #include "content/kd_world.h"
 #include "rules/kd_path.h"
-#include "story/kd_people.h"
+#include "content/kd_people.h"
+#include "content/kd_sight.h"
+#include "rules/kd_newgame.h"
 #include <cstdlib>
 #ifdef KD_HAVE_TCOD
 #include <libtcod.h>

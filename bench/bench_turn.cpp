@@ -6,6 +6,7 @@
 #include "content/kd_world.h"
 #include "rules/kd_action.h"
 #include "rules/kd_rules.h"
+#include "rules/kd_newgame.h"
 
 namespace {
 

@@ -11,6 +11,8 @@
 #include "present/kd_terrain.h"
 #include "present/kd_view.h"
 #include "rules/kd_rules.h"
+#include "content/kd_sight.h"
+#include "rules/kd_newgame.h"
 #include <SDL3/SDL.h>
 #include <string>
 #include <vector>

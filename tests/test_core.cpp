@@ -4,8 +4,9 @@
 #include "content/kd_creatures.h"
 #include "content/kd_items.h"
 #include "content/kd_world.h"
-#include "story/kd_people.h"
+#include "content/kd_people.h"
 #include "verify/kd_datacheck.h"
+#include "rules/kd_newgame.h"
 #include <cstdlib>
 #include <cstring>
 #include <memory>

@@ -5,11 +5,12 @@
 #include "content/kd_overworld.h"
 #include "content/kd_world.h"
 #include "core/kd_game.h"
-#include "story/kd_people.h"
+#include "content/kd_people.h"
 #include "verify/kd_mapgen_check.h"
 #include "verify/kd_selftest.h"
 #include "kd_bmp.h"
 #include "kd_test_util.h"
+#include "rules/kd_newgame.h"
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>

@@ -6,7 +6,8 @@
 #include "content/kd_world.h"
 #include "rules/kd_inventory.h"
 #include "rules/kd_path.h"
-#include "story/kd_people.h"
+#include "content/kd_people.h"
+#include "rules/kd_newgame.h"
 #include <memory>
 
 namespace {

@@ -4,6 +4,8 @@
 #include "core/kd_game.h"
 #include "core/kd_time.h"
 #include "content/kd_world.h"
+#include "content/kd_sight.h"
+#include "rules/kd_newgame.h"
 #include <memory>
 #include <vector>
 

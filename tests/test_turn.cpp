@@ -13,7 +13,9 @@
 #include "rules/kd_needs.h"
 #include "rules/kd_party.h"
 #include "rules/kd_rules.h"
-#include "story/kd_people.h"
+#include "content/kd_people.h"
+#include "content/kd_sight.h"
+#include "rules/kd_newgame.h"
 #include <cstring>
 #include <memory>
 #include <string>

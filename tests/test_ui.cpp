@@ -16,6 +16,7 @@
 #include "rules/kd_action.h"
 #include "rules/kd_inventory.h"
 #include "kd_test_util.h"
+#include "rules/kd_newgame.h"
 #include <SDL3/SDL.h>
 #include <cstdlib>
 #include <cstring>

@@ -19,6 +19,9 @@
 #include "rules/kd_rules.h"
 #include "kd_bmp.h"
 #include "kd_test_util.h"
+#include "content/kd_sight.h"
+#include "rules/kd_newgame.h"
+#include "content/kd_creatures.h"
 #include <SDL3/SDL.h>
 #include <stb/stb_image_write.h>  // the encoder itself is built by the sprite tests
 #include <algorithm>

@@ -13,6 +13,7 @@ static void print_line(const char *line, void *) {
 }
 
 #include "verify/kd_soak.h"
+#include "content/kd_sight.h"
 
 void kd_quick_path(App *app, const LaunchOptions *o) {
     app->quick_path[0] = 0;

@@ -1,22 +1,9 @@
-// The application record: the one current game and what the shell keeps
-// around it while a graphical mode runs.
+// The shell: the run modes the command line chooses between, and the
+// launch options they apply to the one current game.
 #pragma once
 #include <cstdint>
 #include "kd_cli.h"
-
-struct Game;
-
-enum { KD_PATH_MAX = 1024 };
-
-struct App {
-    Game *game;
-    uint32_t clock_ms;
-    uint32_t seed;
-    bool quit;
-    bool headless;
-    bool hold;  // screen shot: the clock after the script moves on 120 ms, not 1000
-    char quick_path[KD_PATH_MAX];
-};
+#include "present/kd_app_record.h"
 
 // Runs the mode the command line asks for; returns the process exit code.
 int kd_main(int argc, char **argv);

@@ -8,6 +8,7 @@
 #include "present/kd_view.h"
 #include "present/kd_ui.h"
 #include "present/kd_sound.h"
+#include "rules/kd_newgame.h"
 #include <SDL3/SDL.h>
 #include <cstdio>
 #include <cstring>

@@ -9,6 +9,7 @@
 #include "present/kd_text.h"
 #include "present/kd_ui.h"
 #include "present/kd_view.h"
+#include "content/kd_creatures.h"
 #include <SDL3/SDL.h>
 #include <cmath>
 #include <cstdio>

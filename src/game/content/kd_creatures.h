@@ -1,6 +1,11 @@
 // The 38 kinds of being in the valley: bodies for beasts and people alike.
 #pragma once
 #include <cstdint>
+#include <cstddef>
+#include "core/kd_base.h"
+
+struct Game;
+struct Entity;
 
 struct CreatureLoot {
     uint16_t item;
@@ -88,3 +93,11 @@ extern const CreatureDef kd_creature_defs[KD_C_COUNT];
 
 // Row for a kind, or null for kinds outside 1..38.
 const CreatureDef *kd_creature_def(int kind);
+
+// Makes a being of the kind on map at pos with the kind's attributes, health,
+// behaviour and flags; KD_EID_NONE when the kind is unknown or the table is full.
+kd_eid kd_entity_spawn_creature(Game *g, int kind, int map, kd_pos pos);
+// The name a being goes by in messages: its own, or "the" and its kind.
+void kd_entity_name(const Entity *e, char *buf, size_t size);
+// The name with a lower-case first letter raised, for the start of a sentence.
+void kd_entity_name_cap(const Entity *e, char *buf, size_t size);

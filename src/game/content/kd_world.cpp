@@ -2,39 +2,6 @@
 #include "core/kd_game.h"
 #include <cstring>
 
-void kd_map_stamp(MapInstance *m, int x0, int y0, const char *const *rows, int row_count,
-                  const LegendEntry *legend, int legend_count) {
-    if (!m || !rows) return;
-    for (int r = 0; r < row_count; r++) {
-        const char *row = rows[r];
-        if (!row) break;
-        for (int c = 0; row[c]; c++) {
-            const LegendEntry *hit = nullptr;
-            for (int k = 0; k < legend_count; k++)
-                if (legend[k].ch == (uint8_t)row[c]) {
-                    hit = &legend[k];
-                    break;
-                }
-            if (!hit) continue;
-            int x = x0 + c, y = y0 + r;
-            if (!kd_map_inside(m, x, y)) continue;
-            int t = hit->terrain < KD_T_COUNT ? (int)hit->terrain : (int)KD_T_VOID;
-            int o = hit->object < KD_O_COUNT ? (int)hit->object : (int)KD_O_NONE;
-            size_t i = (size_t)y * (size_t)m->w + (size_t)x;
-            m->terrain[i] = (uint8_t)t;
-            m->object[i] = (uint8_t)o;
-            m->state[i] = 0;
-        }
-    }
-    m->revision++;
-}
-
-void kd_world_free(World *world) {
-    if (!world) return;
-    for (int i = 0; i < KD_MAX_WORLD_MAPS; i++) kd_map_release(&world->maps[i]);
-    memset(world, 0, sizeof *world);
-}
-
 bool kd_world_build(World *world, uint32_t seed) {
     if (!world) return false;
     for (int i = 0; i < KD_MAP_COUNT; i++) {

@@ -1,10 +1,9 @@
-// The nine maps of the valley: their static definitions, and the builder that
-// turns them into map grids when a game is made.
+// The nine maps of the valley: their registry, the start, and the builder that
+// turns their definitions into map grids when a game is made.
 #pragma once
 #include <cstdint>
-#include "core/kd_base.h"
+#include "core/kd_map.h"
 
-struct MapInstance;
 struct World;
 
 enum {
@@ -20,63 +19,10 @@ enum {
     KD_MAP_COUNT = 9,
 };
 
-// Light modes of a map.
-enum { KD_ML_LIT = 0, KD_ML_SKY = 1, KD_ML_DARK = 2 };
-
-struct LegendEntry {
-    uint8_t ch;
-    uint8_t terrain;
-    uint8_t object;
-};
-
-// Portal flags.
-enum { KD_PF_STEP = 0x01, KD_PF_USE = 0x02 };
-
-struct MapPortal {
-    int16_t x, y;
-    uint8_t to_map;
-    int16_t to_x, to_y;
-    uint8_t flags;
-};
-
-enum { KD_SPAWN_CREATURE = 1, KD_SPAWN_PERSON = 2 };
-
-struct MapSpawn {
-    uint8_t kind;
-    uint16_t id;
-    int16_t x, y;
-};
-
-struct MapItemPlacement {
-    int16_t x, y;
-    uint16_t item;
-    uint16_t count;
-    uint8_t inside;
-};
-
-typedef void (*MapGenFn)(MapInstance *m, uint32_t seed);
-
-struct MapDef {
-    const char *key;
-    const char *name;
-    uint16_t w, h;
-    uint8_t light;
-    uint8_t fill;
-    MapGenFn gen;
-    const char *const *rows;
-    const LegendEntry *legend;
-    int legend_count;
-    const MapPortal *portals;
-    int portal_count;
-    const MapSpawn *spawns;
-    int spawn_count;
-    const MapItemPlacement *items;
-    int item_count;
-};
-
 extern const MapDef *const kd_map_defs[KD_MAP_COUNT];
 extern const int kd_start_map;
 extern const kd_pos kd_start_pos;
 
-void kd_map_stamp(MapInstance *m, int x0, int y0, const char *const *rows, int row_count,
-                  const LegendEntry *legend, int legend_count);
+// Builds the nine maps from their definitions and the seed (each map from
+// seed + 7919 x its index); false, with nothing kept, when memory runs out.
+bool kd_world_build(World *world, uint32_t seed);

@@ -33,3 +33,24 @@ enum { KD_DIR_N = 0, KD_DIR_NE, KD_DIR_E, KD_DIR_SE, KD_DIR_S, KD_DIR_SW, KD_DIR
 extern const int kd_dir_dx[8];
 extern const int kd_dir_dy[8];
 int kd_dir_from_delta(int dx, int dy);
+
+// Programmer errors. KD_ASSERT(cond, ret...) guards what only a broken caller
+// can get wrong (a null game, a being that is not there): the checked build
+// (the sanitizer build) stops at once with the place, a release build returns
+// ret (nothing for a void function) so a player's game goes on. KD_NEVER(ret...)
+// marks a branch no caller can reach. Refusals a player can cause are never
+// asserted: they are log lines.
+[[noreturn]] void kd_assert_fail(const char *what, const char *file, int line);
+#if defined(KD_CHECKED)
+#define KD_ASSERT(cond, ...) \
+    do { \
+        if (!(cond)) kd_assert_fail(#cond, __FILE__, __LINE__); \
+    } while (0)
+#define KD_NEVER(...) kd_assert_fail("unreachable", __FILE__, __LINE__)
+#else
+#define KD_ASSERT(cond, ...) \
+    do { \
+        if (!(cond)) return __VA_ARGS__; \
+    } while (0)
+#define KD_NEVER(...) return __VA_ARGS__
+#endif

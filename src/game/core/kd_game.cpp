@@ -1,11 +1,15 @@
 #include "kd_game.h"
-#include "content/kd_creatures.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 const int kd_dir_dx[8] = {0, 1, 1, 1, 0, -1, -1, -1};
 const int kd_dir_dy[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
+
+void kd_assert_fail(const char *what, const char *file, int line) {
+    fprintf(stderr, "%s:%d: broken caller: %s\n", file, line, what);
+    abort();
+}
 
 int kd_dir_from_delta(int dx, int dy) {
     int sx = (dx > 0) - (dx < 0), sy = (dy > 0) - (dy < 0);
@@ -48,28 +52,6 @@ kd_eid kd_entity_alloc(Game *g) {
         return (kd_eid)id;
     }
     return KD_EID_NONE;
-}
-
-kd_eid kd_entity_spawn_creature(Game *g, int kind, int map, kd_pos pos) {
-    const CreatureDef *d = kd_creature_def(kind);
-    if (!g || !d) return KD_EID_NONE;
-    kd_eid id = kd_entity_alloc(g);
-    Entity *e = kd_entity_get(g, id);
-    if (!e) return KD_EID_NONE;
-    e->kind = KD_ENT_CREATURE;
-    e->map = (uint8_t)map;
-    e->facing = KD_DIR_E;
-    e->creature = (uint16_t)kind;
-    e->behave = d->behave;
-    bool hostile = d->behave == KD_BH_HUNTER || d->behave == KD_BH_PACK || d->behave == KD_BH_AMBUSH;
-    e->attitude = hostile ? KD_ATT_HOSTILE : KD_ATT_NEUTRAL;
-    e->flags = d->flags;
-    if (d->behave == KD_BH_AMBUSH) e->flags |= KD_EF_HIDDEN;
-    e->pos = e->prev = e->home = e->anchor = pos;
-    for (int a = 0; a < 3; a++) e->attr[a] = d->attr[a];
-    e->level = d->level;
-    e->hp = e->hp_max = (int16_t)d->hp;
-    return id;
 }
 
 void kd_entity_remove(Game *g, kd_eid id) {
@@ -160,27 +142,8 @@ bool kd_entity_has_status(const Entity *e, int s) {
     return (e->status & KD_ST_BIT(s)) != 0;
 }
 
-void kd_entity_name(const Entity *e, char *buf, size_t size) {
-    if (!buf || size == 0) return;
-    if (!e) {
-        kd_str_copy(buf, "nobody", size);
-        return;
-    }
-    if (e->name[0]) {
-        kd_str_copy(buf, e->name, size);
-        return;
-    }
-    const CreatureDef *d = kd_creature_def(e->creature);
-    snprintf(buf, size, "the %s", d && d->name ? d->name : "creature");
-}
-
-void kd_entity_name_cap(const Entity *e, char *buf, size_t size) {
-    kd_entity_name(e, buf, size);
-    if (buf && size > 0 && buf[0] >= 'a' && buf[0] <= 'z') buf[0] = (char)(buf[0] - 32);
-}
-
 void kd_entity_place(Game *g, Entity *e, kd_pos pos) {
-    if (!g || !e) return;
+    KD_ASSERT(g && e);
     if (pos != e->pos) e->facing = (uint8_t)kd_dir_from_delta(kd_pos_x(pos) - kd_pos_x(e->pos), kd_pos_y(pos) - kd_pos_y(e->pos));
     if (e->move_stamp == g->act_count) {
         if (kd_dist(e->anchor, pos) > 2) e->anchor = e->pos;
@@ -273,4 +236,10 @@ void kd_game_free(Game *g) {
     if (!g) return;
     kd_world_free(&g->world);
     free(g);
+}
+
+void kd_world_free(World *world) {
+    if (!world) return;
+    for (int i = 0; i < KD_MAX_WORLD_MAPS; i++) kd_map_release(&world->maps[i]);
+    memset(world, 0, sizeof *world);
 }

@@ -236,7 +236,6 @@ Entity *kd_entity_get(Game *g, kd_eid id);
 const Entity *kd_entity_get(const Game *g, kd_eid id);
 kd_eid kd_entity_id(const Game *g, const Entity *e);
 kd_eid kd_entity_alloc(Game *g);
-kd_eid kd_entity_spawn_creature(Game *g, int kind, int map, kd_pos pos);
 void kd_entity_remove(Game *g, kd_eid id);
 kd_eid kd_entity_at(const Game *g, int map, int x, int y);
 kd_eid kd_entity_find_npc(const Game *g, int npc);
@@ -247,11 +246,6 @@ int kd_entity_attr(const Entity *e, int a);
 void kd_entity_add_status(Entity *e, int s, int turns);
 void kd_entity_clear_status(Entity *e, int s);
 bool kd_entity_has_status(const Entity *e, int s);
-void kd_entity_name(const Entity *e, char *buf, size_t size);
-// The name with a lower-case first letter raised, for the start of a sentence.
-void kd_entity_name_cap(const Entity *e, char *buf, size_t size);
-const char *kd_entity_sprite(const Entity *e);
-const char *kd_entity_portrait(const Entity *e);
 void kd_entity_place(Game *g, Entity *e, kd_pos pos);
 
 // Party and actors.
@@ -268,12 +262,7 @@ bool kd_party_add(Game *g, kd_eid id);
 // Takes a member out of the marching order (no other rules); false when not a member.
 bool kd_party_remove_member(Game *g, kd_eid id);
 
-// Lifecycle. A new game: allocation, the clock, the world, then its people.
-Game *kd_game_alloc(uint32_t seed);
-Game *kd_game_new(uint32_t seed);
+// Lifecycle: a game is freed with its map layers.
 void kd_game_free(Game *g);
-bool kd_game_set_hero(Game *g, bool female, const char *name);
-kd_eid kd_game_hero(const Game *g);
 
-bool kd_world_build(World *world, uint32_t seed);
 void kd_world_free(World *world);

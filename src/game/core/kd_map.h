@@ -4,8 +4,7 @@
 #include <cstdint>
 #include "kd_base.h"
 
-struct MapDef;
-struct MapPortal;
+struct MapInstance;
 struct Game;
 struct Entity;
 
@@ -217,6 +216,62 @@ enum {
 extern const TerrainDef kd_terrain_defs[KD_T_COUNT];
 extern const ObjectDef kd_object_defs[KD_O_COUNT];
 
+// How a map is defined: the layout rows and legend it is stamped from, its
+// portals, the beings and things placed on it, and its light.
+// Light modes of a map.
+enum { KD_ML_LIT = 0, KD_ML_SKY = 1, KD_ML_DARK = 2 };
+
+struct LegendEntry {
+    uint8_t ch;
+    uint8_t terrain;
+    uint8_t object;
+};
+
+// Portal flags.
+enum { KD_PF_STEP = 0x01, KD_PF_USE = 0x02 };
+
+struct MapPortal {
+    int16_t x, y;
+    uint8_t to_map;
+    int16_t to_x, to_y;
+    uint8_t flags;
+};
+
+enum { KD_SPAWN_CREATURE = 1, KD_SPAWN_PERSON = 2 };
+
+struct MapSpawn {
+    uint8_t kind;
+    uint16_t id;
+    int16_t x, y;
+};
+
+struct MapItemPlacement {
+    int16_t x, y;
+    uint16_t item;
+    uint16_t count;
+    uint8_t inside;
+};
+
+typedef void (*MapGenFn)(MapInstance *m, uint32_t seed);
+
+struct MapDef {
+    const char *key;
+    const char *name;
+    uint16_t w, h;
+    uint8_t light;
+    uint8_t fill;
+    MapGenFn gen;
+    const char *const *rows;
+    const LegendEntry *legend;
+    int legend_count;
+    const MapPortal *portals;
+    int portal_count;
+    const MapSpawn *spawns;
+    int spawn_count;
+    const MapItemPlacement *items;
+    int item_count;
+};
+
 enum { KD_MAX_MAP_SIDE = 192 };
 
 struct MapInstance {
@@ -261,3 +316,8 @@ typedef bool (*KdTileTest)(const Game *g, int map, int x, int y, const void *ctx
 bool kd_map_find_tile(const Game *g, int map, int x, int y, int limit, KdTileTest ok, const void *ctx, kd_pos *out);
 // The same search for a tile free for e (passable, nobody else standing there).
 bool kd_map_find_free(const Game *g, int map, int x, int y, const Entity *e, int limit, kd_pos *out);
+
+// Stamps a block of layout rows onto the map through a legend (unknown
+// characters leave the tile as it was).
+void kd_map_stamp(MapInstance *m, int x0, int y0, const char *const *rows, int row_count,
+                  const LegendEntry *legend, int legend_count);

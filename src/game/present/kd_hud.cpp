@@ -8,7 +8,7 @@
 #include "kd_sound.h"
 #include "kd_text.h"
 #include "kd_ui.h"
-#include "app/kd_app.h"
+#include "present/kd_app_record.h"
 #include "content/kd_creatures.h"
 #include "content/kd_items.h"
 #include "content/kd_world.h"
@@ -17,7 +17,7 @@
 #include "core/kd_time.h"
 #include "rules/kd_action.h"
 #include "rules/kd_inventory.h"
-#include "story/kd_people.h"
+#include "content/kd_people.h"
 #include <SDL3/SDL.h>
 #include <cmath>
 #include <cstdio>

@@ -8,7 +8,7 @@
 #include "kd_text.h"
 #include "kd_ui.h"
 #include "kd_view.h"
-#include "app/kd_app.h"
+#include "present/kd_app_record.h"
 #include "content/kd_creatures.h"
 #include "content/kd_items.h"
 #include "core/kd_game.h"
@@ -17,7 +17,7 @@
 #include "rules/kd_inventory.h"
 #include "rules/kd_party.h"
 #include "rules/kd_path.h"
-#include "story/kd_people.h"
+#include "content/kd_people.h"
 #include <SDL3/SDL.h>
 #include <cstdio>
 #include <cstring>

@@ -7,11 +7,12 @@
 #include "kd_sprites.h"
 #include "kd_text.h"
 #include "kd_ui.h"
-#include "app/kd_app.h"
+#include "present/kd_app_record.h"
 #include "content/kd_items.h"
 #include "core/kd_game.h"
 #include "rules/kd_action.h"
 #include "rules/kd_inventory.h"
+#include "content/kd_creatures.h"
 #include <SDL3/SDL.h>
 #include <cstdio>
 #include <cstring>

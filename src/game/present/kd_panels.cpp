@@ -10,7 +10,7 @@
 #include "kd_text.h"
 #include "kd_ui.h"
 #include "kd_view.h"
-#include "app/kd_app.h"
+#include "present/kd_app_record.h"
 #include "content/kd_items.h"
 #include "content/kd_world.h"
 #include "core/kd_game.h"

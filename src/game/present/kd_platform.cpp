@@ -5,7 +5,7 @@
 #include "kd_ui.h"
 #include "kd_view.h"
 #include "kd_sound.h"
-#include "app/kd_app.h"
+#include "present/kd_app_record.h"
 #include "core/kd_game.h"
 #include <SDL3/SDL.h>
 #include <cmath>

@@ -7,7 +7,7 @@
 #include "kd_panels.h"
 #include "kd_sound.h"
 #include "kd_view.h"
-#include "app/kd_app.h"
+#include "present/kd_app_record.h"
 #include "core/kd_game.h"
 #include <SDL3/SDL.h>
 #include <cstring>

@@ -7,12 +7,12 @@
 #include "kd_sprites.h"
 #include "kd_terrain.h"
 #include "kd_text.h"
-#include "app/kd_app.h"
+#include "present/kd_app_record.h"
 #include "core/kd_time.h"
 #include "content/kd_creatures.h"
 #include "content/kd_items.h"
 #include "content/kd_world.h"
-#include "story/kd_people.h"
+#include "content/kd_people.h"
 #include <SDL3/SDL.h>
 #include <cmath>
 #include <cstdio>

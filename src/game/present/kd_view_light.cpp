@@ -6,6 +6,7 @@
 #include "kd_terrain.h"
 #include "core/kd_time.h"
 #include "content/kd_world.h"
+#include "content/kd_sight.h"
 #include <SDL3/SDL.h>
 #include <cmath>
 #include <cstdlib>

@@ -1,5 +1,6 @@
 // The dispatcher, the verb table, the world's turn and one world round.
 #include "rules/kd_action.h"
+#include "rules/kd_hooks.h"
 #include "rules/kd_move.h"
 #include "rules/kd_itemverbs.h"
 #include "rules/kd_needs.h"
@@ -8,7 +9,8 @@
 #include "core/kd_game.h"
 #include "content/kd_creatures.h"
 #include "content/kd_items.h"
-#include "story/kd_people.h"
+#include "content/kd_people.h"
+#include "content/kd_sight.h"
 
 namespace {
 
@@ -56,6 +58,8 @@ int verb_talk(Game *g, Entity *e, Action *a) {
         kd_log(g, KD_LK_PLAIN, "There is nobody there to talk to.");
         return KD_R_REFUSED;
     }
+    int r = kd_story_talk(g, e, q);
+    if (r != KD_R_NOT_MINE) return r;
     char who[KD_NAME_MAX + 8];
     kd_entity_name_cap(q, who, sizeof who);
     kd_log(g, KD_LK_PLAIN, "%s has nothing to say.", who);
@@ -445,13 +449,3 @@ void kd_creature_act(Game *g, Entity *e) {
     }
     kd_ai_wander(g, e, e->home, roam);
 }
-
-// ------------------------------------------------------------ story hooks
-// The story watcher and its devices answer here; until the valley's story is
-// wired nothing reacts and every verb keeps its ordinary rule.
-
-void kd_story_check(Game *) {}
-void kd_game_tile_trigger(Game *, int, int, int, int) {}
-int kd_story_use_object(Game *, Entity *, kd_pos) { return KD_R_NOT_MINE; }
-int kd_story_use_item(Game *, Entity *, int, kd_pos) { return KD_R_NOT_MINE; }
-int kd_story_push(Game *, Entity *, kd_pos) { return KD_R_NOT_MINE; }

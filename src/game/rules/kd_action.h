@@ -75,13 +75,3 @@ int kd_entity_actions(Entity *e);
 
 // One action of a being outside the party, run by the world round in order of Grace.
 void kd_creature_act(Game *g, Entity *e);
-
-// Story hooks: the watcher after every accepted action, tiles that react to a
-// party member's step (how 2) or a thrown lever (how 1), and the devices that
-// may answer a use, a use of an item on a tile, or a push (KD_R_NOT_MINE when
-// the ordinary rule applies).
-void kd_story_check(Game *g);
-void kd_game_tile_trigger(Game *g, int map, int x, int y, int how);
-int kd_story_use_object(Game *g, Entity *e, kd_pos pos);
-int kd_story_use_item(Game *g, Entity *e, int slot, kd_pos target);
-int kd_story_push(Game *g, Entity *e, kd_pos pos);

@@ -1,6 +1,7 @@
 // Get, drop, give, use, look, equip and unequip.
 #include "rules/kd_itemverbs.h"
 #include "rules/kd_action.h"
+#include "rules/kd_hooks.h"
 #include "rules/kd_inventory.h"
 #include "rules/kd_move.h"
 #include "rules/kd_needs.h"
@@ -9,7 +10,8 @@
 #include "core/kd_time.h"
 #include "content/kd_creatures.h"
 #include "content/kd_items.h"
-#include "story/kd_people.h"
+#include "content/kd_people.h"
+#include "content/kd_sight.h"
 #include <cstdio>
 #include <cstring>
 

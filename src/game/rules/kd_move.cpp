@@ -2,6 +2,7 @@
 // pushing, and the ground's effects on whoever enters it.
 #include "rules/kd_move.h"
 #include "rules/kd_action.h"
+#include "rules/kd_hooks.h"
 #include "rules/kd_itemverbs.h"
 #include "rules/kd_inventory.h"
 #include "rules/kd_needs.h"
@@ -11,6 +12,8 @@
 #include "core/kd_game.h"
 #include "content/kd_items.h"
 #include "content/kd_world.h"
+#include "content/kd_sight.h"
+#include "content/kd_creatures.h"
 #include <cstdio>
 #include <cstring>
 

@@ -10,7 +10,8 @@
 #include "content/kd_creatures.h"
 #include "content/kd_items.h"
 #include "content/kd_world.h"
-#include "story/kd_people.h"
+#include "content/kd_people.h"
+#include "content/kd_sight.h"
 #include <cstring>
 
 namespace {
@@ -254,7 +255,7 @@ void kd_entity_provoke(Game *g, Entity *e) {
 }
 
 void kd_entity_drop_belongings(Game *g, Entity *e) {
-    if (!g || !e) return;
+    KD_ASSERT(g && e);
     if (e->kind == KD_ENT_CREATURE || e->npc == 0) {
         const CreatureDef *d = kd_creature_def(e->creature);
         for (int k = 0; d && k < 4; k++) {
@@ -279,7 +280,7 @@ void kd_entity_drop_belongings(Game *g, Entity *e) {
 // ------------------------------------------------------------ the upkeep
 
 void kd_game_upkeep(Game *g) {
-    if (!g) return;
+    KD_ASSERT(g);
     uint32_t defeats = g->defeats;
     for (int i = 0; i < g->party.count; i++) {
         Entity *m = kd_entity_get(g, g->party.member[i]);
@@ -358,7 +359,7 @@ void kd_entity_needs(Game *g, Entity *e) {
 }
 
 void kd_entity_status_tick(Game *g, Entity *e, int rounds) {
-    if (!g || !e) return;
+    KD_ASSERT(g && e);
     char who[NAME_BUF];
     for (int r = 0; r < rounds; r++) {
         if (!e->kind || (e->flags & KD_EF_DEAD) || !e->status) return;

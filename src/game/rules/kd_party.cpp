@@ -6,7 +6,9 @@
 #include "rules/kd_path.h"
 #include "rules/kd_rules.h"
 #include "core/kd_game.h"
-#include "story/kd_people.h"
+#include "content/kd_people.h"
+#include "content/kd_sight.h"
+#include "content/kd_creatures.h"
 
 namespace {
 
@@ -69,7 +71,7 @@ bool kd_entity_foes(const Entity *a, const Entity *b) {
 }
 
 void kd_party_follow(Game *g, Entity *mover) {
-    if (!g || !mover) return;
+    KD_ASSERT(g && mover);
     const Entity *ahead = mover;
     for (int i = 0; i < g->party.count; i++) {
         Entity *m = member_at(g, i);
@@ -148,7 +150,8 @@ void kd_party_follow_tactic(Game *g, Entity *e) {
 // (closing in, keeping off to shoot, guarding the leader, fleeing, tending
 // wounds) belongs with the fight.
 void kd_companion_act(Game *g, Entity *e) {
-    if (!g || !e || !kd_entity_can_act(e)) return;
+    KD_ASSERT(g && e);
+    if (!kd_entity_can_act(e)) return;
     Entity *leader = kd_game_leader(g);
     bool far = leader && e != leader && e->map == leader->map && kd_dist(e->pos, leader->pos) > 2;
     Entity *foe = nearest_foe(g, e, FOE_SEARCH);

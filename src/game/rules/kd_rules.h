@@ -5,5 +5,3 @@ struct Game;
 // Moves the party to (x, y) on map the way a portal does (nearest free tiles,
 // followers along unless solo, "You enter %s." on a new map, sight recomputed).
 void kd_game_move_party(Game *g, int map, int x, int y);
-// Recomputes what the party sees (time, light and sight).
-void kd_game_update_sight(Game *g);

@@ -3,7 +3,7 @@
 #include "content/kd_items.h"
 #include "content/kd_creatures.h"
 #include "content/kd_world.h"
-#include "story/kd_people.h"
+#include "content/kd_people.h"
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>

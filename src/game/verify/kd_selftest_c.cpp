@@ -104,6 +104,8 @@ void kd_st_random(KdTest *t) {
 #include "content/kd_items.h"
 #include "rules/kd_rules.h"
 #include "rules/kd_inventory.h"
+#include "content/kd_sight.h"
+#include "rules/kd_newgame.h"
 
 static void set_clock(Game *g, int day, int hh, int mm) {
     g->minutes = (uint32_t)((day - 1) * 1440 + hh * 60 + mm);

@@ -12,7 +12,9 @@
 #include "rules/kd_party.h"
 #include "rules/kd_path.h"
 #include "rules/kd_rules.h"
-#include "story/kd_people.h"
+#include "content/kd_people.h"
+#include "content/kd_sight.h"
+#include "rules/kd_newgame.h"
 #include <cstdio>
 #include <cstring>
 

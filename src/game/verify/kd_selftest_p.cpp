@@ -5,7 +5,8 @@
 #include "content/kd_world.h"
 #include "content/kd_items.h"
 #include "rules/kd_inventory.h"
-#include "story/kd_people.h"
+#include "content/kd_people.h"
+#include "rules/kd_newgame.h"
 #include <cstring>
 
 void kd_st_new_hero(KdTest *t) {

@@ -4,6 +4,7 @@
 #include "kd_mapgen_check.h"
 #include "core/kd_game.h"
 #include "content/kd_world.h"
+#include "rules/kd_newgame.h"
 #include <initializer_list>
 
 namespace {

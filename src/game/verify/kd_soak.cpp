@@ -4,6 +4,8 @@
 #include "rules/kd_action.h"
 #include "rules/kd_party.h"
 #include "content/kd_world.h"
+#include "rules/kd_newgame.h"
+#include "content/kd_creatures.h"
 #include <cstdio>
 #include <cstring>
 

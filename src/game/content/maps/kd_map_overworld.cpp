@@ -5,7 +5,7 @@
 #include "content/kd_creatures.h"
 #include "content/kd_items.h"
 #include "core/kd_map.h"
-#include "story/kd_people.h"
+#include "content/kd_people.h"
 
 static void overworld_gen(MapInstance *m, uint32_t seed) { kd_ow_generate(m, seed, nullptr); }
 

@@ -10,7 +10,7 @@
 #include "content/kd_creatures.h"
 #include "content/kd_items.h"
 #include "core/kd_map.h"
-#include "story/kd_people.h"
+#include "content/kd_people.h"
 
 // Objects stand on paved floor unless the entry says otherwise; a space is the drop.
 static const LegendEntry legend[] = {

@@ -1,6 +1,6 @@
 // The people of the valley, one row each. Writers may change names and looks;
 // levels, attributes, joiners and start items are rules the self-test checks.
-#include "story/kd_people.h"
+#include "content/kd_people.h"
 #include "content/kd_creatures.h"
 #include "content/kd_items.h"
 

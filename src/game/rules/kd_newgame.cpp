@@ -1,12 +1,13 @@
 // A new game from a seed: the world built, its beings and items placed, the
 // hero at the meeting place, the villages peopled, the morning begun.
+#include "rules/kd_newgame.h"
 #include "core/kd_game.h"
 #include "core/kd_time.h"
 #include "content/kd_world.h"
 #include "content/kd_creatures.h"
+#include "content/kd_people.h"
+#include "content/kd_sight.h"
 #include "rules/kd_inventory.h"
-#include "rules/kd_rules.h"
-#include "story/kd_people.h"
 #include <cstdlib>
 #include <cstring>
 
@@ -68,6 +69,32 @@ void calm_ashen(Game *g, int map, int x0, int y0, int x1, int y1) {
 }
 
 }  // namespace
+
+kd_eid kd_entity_spawn_person(Game *g, int npc, int map, kd_pos pos) {
+    const NpcDef *d = kd_npc_def(npc);
+    if (!g || !d) return KD_EID_NONE;
+    kd_eid id = kd_entity_spawn_creature(g, d->creature ? (int)d->creature : (int)KD_C_HUMAN, map, pos);
+    Entity *e = kd_entity_get(g, id);
+    if (!e) return KD_EID_NONE;
+    e->kind = KD_ENT_PERSON;
+    e->npc = (uint16_t)npc;
+    e->people = d->people;
+    e->attitude = KD_ATT_FRIENDLY;
+    e->behave = KD_BH_PASSIVE;
+    e->flags = (uint16_t)((e->flags | d->flags) & ~KD_EF_HIDDEN);
+    e->tactic = d->tactic;
+    e->rites = d->rites;
+    for (int a = 0; a < 3; a++)
+        if (d->attr[a]) e->attr[a] = d->attr[a];
+    if (d->level) e->level = d->level;
+    e->hp = e->hp_max = (int16_t)kd_entity_hp_max(e);
+    if (e->flags & KD_EF_CALLER) e->fp = e->fp_max = (int16_t)(2 * e->level + e->attr[KD_ATTR_WITS]);
+    kd_str_copy(e->name, d->name, sizeof e->name);
+    for (const NpcItem &it : d->start_items)
+        if (it.item) kd_inv_add(e, it.item, it.count);
+    kd_inv_auto_equip(e);
+    return id;
+}
 
 Game *kd_game_alloc(uint32_t seed) {
     Game *g = (Game *)calloc(1, sizeof(Game));

@@ -90,8 +90,8 @@ struct NpcDef {
 };
 
 extern const NpcDef kd_npc_defs[KD_N_COUNT];
-// The script of each people that answers what a person's own script does not.
-extern const TalkScript *kd_common_scripts[KD_P_COUNT];
 
 const NpcDef *kd_npc_def(int npc);
-kd_eid kd_entity_spawn_person(Game *g, int npc, int map, kd_pos pos);
+// The sprite and portrait keys a being is drawn with.
+const char *kd_entity_sprite(const Entity *e);
+const char *kd_entity_portrait(const Entity *e);

@@ -1,0 +1,36 @@
+// The rules' hook table: how the turn engine asks the layers above it (the
+// story's watcher and devices, conversations) without knowing them. A higher
+// layer installs its table once at start-up; with none installed, nothing
+// reacts and every verb keeps its ordinary rule.
+#pragma once
+#include "core/kd_base.h"
+
+struct Game;
+struct Entity;
+
+struct RulesHooks {
+    // After every accepted action: the story's watcher.
+    void (*story_check)(Game *g);
+    // A tile that reacts to a party member's step (how 2) or a thrown lever (how 1).
+    void (*tile_trigger)(Game *g, int map, int x, int y, int how);
+    // Devices that may answer a use, a use of an item on a tile, or a push:
+    // KD_R_NOT_MINE lets the ordinary rule apply.
+    int (*use_object)(Game *g, Entity *e, kd_pos pos);
+    int (*use_item)(Game *g, Entity *e, int slot, kd_pos target);
+    int (*push)(Game *g, Entity *e, kd_pos pos);
+    // Talking to a person: KD_R_NOT_MINE when nobody answers.
+    int (*talk)(Game *g, Entity *e, Entity *who);
+};
+
+// Installs the table (copied field by field; a null field keeps its default).
+// Null restores every default.
+void kd_rules_set_hooks(const RulesHooks *hooks);
+const RulesHooks *kd_rules_hooks(void);
+
+// The calls the rules make through the table.
+void kd_story_check(Game *g);
+void kd_game_tile_trigger(Game *g, int map, int x, int y, int how);
+int kd_story_use_object(Game *g, Entity *e, kd_pos pos);
+int kd_story_use_item(Game *g, Entity *e, int slot, kd_pos target);
+int kd_story_push(Game *g, Entity *e, kd_pos pos);
+int kd_story_talk(Game *g, Entity *e, Entity *who);
