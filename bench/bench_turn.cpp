@@ -5,7 +5,7 @@
 #include "core/kd_game.h"
 #include "content/kd_world.h"
 #include "rules/kd_action.h"
-#include "rules/kd_rules.h"
+#include "rules/kd_move.h"
 #include "rules/kd_newgame.h"
 
 namespace {
@@ -29,7 +29,7 @@ kd_pos open_pair_near(const Game *g, int map, int x, int y) {
 Game *valley() {
     Game *g = kd_game_new(1);
     kd_pos p = open_pair_near(g, KD_MAP_OVERWORLD, 118, 64);
-    kd_game_move_party(g, KD_MAP_OVERWORLD, kd_pos_x(p), kd_pos_y(p));
+    kd_move_party(g, KD_MAP_OVERWORLD, kd_pos_x(p), kd_pos_y(p));
     return g;
 }
 
@@ -39,7 +39,7 @@ Game *quiet() {
     for (int i = 1; i < g->ent_count; i++)
         if (g->ents[i].kind && g->ents[i].map == KD_MAP_STARTER_CAVE) kd_entity_remove(g, (kd_eid)i);
     kd_pos p = open_pair_near(g, KD_MAP_STARTER_CAVE, 5, 5);
-    kd_game_move_party(g, KD_MAP_STARTER_CAVE, kd_pos_x(p), kd_pos_y(p));
+    kd_move_party(g, KD_MAP_STARTER_CAVE, kd_pos_x(p), kd_pos_y(p));
     return g;
 }
 

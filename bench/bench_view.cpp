@@ -10,7 +10,7 @@
 #include "present/kd_sprites.h"
 #include "present/kd_terrain.h"
 #include "present/kd_view.h"
-#include "rules/kd_rules.h"
+#include "rules/kd_move.h"
 #include "content/kd_sight.h"
 #include "rules/kd_newgame.h"
 #include <SDL3/SDL.h>
@@ -36,7 +36,7 @@ struct Scene {
         app.headless = true;
         app.clock_ms = 1000;
         app.game->minutes = (uint32_t)minutes;
-        if (map != KD_MAP_OVERWORLD) kd_game_move_party(app.game, map, x, y);
+        if (map != KD_MAP_OVERWORLD) kd_move_party(app.game, map, x, y);
         kd_game_update_sight(app.game);
         kd_view_start(&app);
         ok = true;

@@ -12,7 +12,6 @@
 #include "rules/kd_move.h"
 #include "rules/kd_needs.h"
 #include "rules/kd_party.h"
-#include "rules/kd_rules.h"
 #include "content/kd_people.h"
 #include "content/kd_sight.h"
 #include "rules/kd_newgame.h"

@@ -16,7 +16,7 @@
 #include "present/kd_terrain_paint.h"
 #include "present/kd_view.h"
 #include "rules/kd_inventory.h"
-#include "rules/kd_rules.h"
+#include "rules/kd_move.h"
 #include "kd_bmp.h"
 #include "kd_test_util.h"
 #include "content/kd_sight.h"
@@ -475,7 +475,7 @@ TEST_F(ViewScene, StepsSlideOnlyInPlayAndNeverRightAfterAReset) {
 TEST_F(ViewScene, CameraCentresSmallMapsAndStopsAtMapEdges) {
     // The overworld is far wider than the view: at its corner the map's edge
     // stays on the view's edge and the party stands off centre.
-    kd_game_move_party(app.game, KD_MAP_OVERWORLD, 2, 1);
+    kd_move_party(app.game, KD_MAP_OVERWORLD, 2, 1);
     frame(1000);
     KdRect r;
     ASSERT_TRUE(kd_view_tile_rect(0, 0, &r));
@@ -487,7 +487,7 @@ TEST_F(ViewScene, CameraCentresSmallMapsAndStopsAtMapEdges) {
     EXPECT_EQ(y, 1);
     EXPECT_FALSE(kd_view_tile_at(961, 10, &x, &y)) << "outside the world rectangle";
     // In the middle of the valley the party is in the middle of the view.
-    kd_game_move_party(app.game, KD_MAP_OVERWORLD, 96, 100);
+    kd_move_party(app.game, KD_MAP_OVERWORLD, 96, 100);
     frame(1000);
     ASSERT_TRUE(kd_view_tile_rect(96, 100, &r));
     EXPECT_FLOAT_EQ(r.x + 32, 480);
@@ -497,7 +497,7 @@ TEST_F(ViewScene, CameraCentresSmallMapsAndStopsAtMapEdges) {
     kd_map_release(cave);
     ASSERT_TRUE(kd_map_alloc(cave, 6, 4, KD_T_BARE_ROCK));
     for (int corner = 0; corner < 2; corner++) {
-        kd_game_move_party(app.game, KD_MAP_STARTER_CAVE, corner * 5, corner * 3);
+        kd_move_party(app.game, KD_MAP_STARTER_CAVE, corner * 5, corner * 3);
         std::vector<uint8_t> px = frame(1000 + corner);
         ASSERT_FALSE(px.empty());
         ASSERT_TRUE(kd_view_tile_rect(0, 0, &r));

@@ -2,7 +2,7 @@
 #include "core/kd_game.h"
 #include "content/kd_world.h"
 #include "verify/kd_selftest.h"
-#include "rules/kd_rules.h"
+#include "rules/kd_move.h"
 #include <SDL3/SDL.h>
 #include <cstdio>
 #include <cstring>
@@ -53,7 +53,7 @@ void kd_apply_launch_overrides(App *app, const LaunchOptions *o) {
             fprintf(stderr, "--at: expected MAP:X,Y on the map\n");
             return;
         }
-        kd_game_move_party(g, map, x, y);
+        kd_move_party(g, map, x, y);
     }
 }
 

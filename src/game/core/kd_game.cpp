@@ -243,3 +243,31 @@ void kd_world_free(World *world) {
     for (int i = 0; i < KD_MAX_WORLD_MAPS; i++) kd_map_release(&world->maps[i]);
     memset(world, 0, sizeof *world);
 }
+
+// ------------------------------------------------------------ story stores
+// Flags and standing are plain stores of the game record: the rules, the
+// skills and the story all read and write them through these.
+
+bool kd_flag(const Game *g, int flag) {
+    if (!g || flag < 0 || flag >= KD_MAX_FLAGS) return false;
+    return (g->flags[flag >> 3] >> (flag & 7)) & 1;
+}
+
+void kd_flag_set(Game *g, int flag, bool on) {
+    if (!g || flag < 0 || flag >= KD_MAX_FLAGS) return;
+    uint8_t bit = (uint8_t)(1u << (flag & 7));
+    if (on)
+        g->flags[flag >> 3] |= bit;
+    else
+        g->flags[flag >> 3] &= (uint8_t)~bit;
+}
+
+int kd_reputation(const Game *g, int people) {
+    if (!g || people < 1 || people >= KD_MAX_PEOPLES) return 0;
+    return g->reputation[people];
+}
+
+void kd_reputation_add(Game *g, int people, int delta) {
+    if (!g || people < 1 || people >= KD_MAX_PEOPLES) return;
+    g->reputation[people] = (int8_t)kd_clamp(g->reputation[people] + delta, -100, 100);
+}

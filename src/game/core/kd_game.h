@@ -262,6 +262,12 @@ bool kd_party_add(Game *g, kd_eid id);
 // Takes a member out of the marching order (no other rules); false when not a member.
 bool kd_party_remove_member(Game *g, kd_eid id);
 
+// Story stores: flags 0..1023 and standing with each people (-100..100).
+bool kd_flag(const Game *g, int flag);
+void kd_flag_set(Game *g, int flag, bool on);
+int kd_reputation(const Game *g, int people);
+void kd_reputation_add(Game *g, int people, int delta);
+
 // Lifecycle: a game is freed with its map layers.
 void kd_game_free(Game *g);
 

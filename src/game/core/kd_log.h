@@ -40,16 +40,33 @@ enum {
     KD_EV_DEATH = 8,
 };
 
-// Sound cues the rules attach to events.
+// Sound cues: the rules attach them to events, the presentation plays them
+// for its own clicks and refusals. One list for both, numbered as the mixer's
+// sound table.
 enum {
     KD_SND_NONE = 0,
     KD_SND_STEP = 1,
-    KD_SND_BUMP = 2,
+    KD_SND_BUMP = 2,        // bumping, pushing
     KD_SND_HIT = 3,
     KD_SND_MISS = 4,
-    KD_SND_FALL = 5,
-    KD_SND_STONE = 8,
-    KD_SND_MAP = 10,
+    KD_SND_FALL = 5,        // a being falls
+    KD_SND_TAKE = 6,        // taking, giving, a glow
+    KD_SND_DROP = 7,        // putting down
+    KD_SND_STONE = 8,       // opening, heavy use
+    KD_SND_MECHANISM = 9,
+    KD_SND_MAP = 10,        // entering a map
+    KD_SND_CLICK = 11,      // a button
+    KD_SND_NOTHING = 12,    // nothing there
+    KD_SND_NEWS = 13,       // joining, learning, news
+    KD_SND_STRONGER = 14,   // growing stronger
+    KD_SND_ENDING = 15,
+    KD_SND_QUAKE = 16,      // the ground shakes
+    KD_SND_USE = 17,        // paint, using an item
+    KD_SND_PANEL = 18,      // a panel opens
+    KD_SND_CANCEL = 19,     // cancel, refused
+    KD_SND_TARGET = 20,     // choose a target
+    KD_SND_SAVED = 21,
+    KD_SND_COUNT = 22,
 };
 
 struct GameEvent {

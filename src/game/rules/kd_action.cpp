@@ -5,7 +5,6 @@
 #include "rules/kd_itemverbs.h"
 #include "rules/kd_needs.h"
 #include "rules/kd_party.h"
-#include "rules/kd_rules.h"
 #include "core/kd_game.h"
 #include "content/kd_creatures.h"
 #include "content/kd_items.h"

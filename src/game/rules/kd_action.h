@@ -36,8 +36,6 @@ enum { KD_R_NOT_MINE = -1, KD_R_REFUSED = 0, KD_R_FREE = 1, KD_R_TURN = 2 };
 // hunting, fleeing.
 enum { KD_AIS_IDLE = 0, KD_AIS_ALERT = 1, KD_AIS_HUNT = 2, KD_AIS_FLEE = 3 };
 
-// Sound cues the turn engine raises besides those of the core.
-enum { KD_SND_TAKE = 6, KD_SND_DROP = 7, KD_SND_MECHANISM = 9 };
 
 struct Action {
     uint8_t verb;

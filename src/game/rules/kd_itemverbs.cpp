@@ -5,7 +5,6 @@
 #include "rules/kd_inventory.h"
 #include "rules/kd_move.h"
 #include "rules/kd_needs.h"
-#include "rules/kd_rules.h"
 #include "core/kd_game.h"
 #include "core/kd_time.h"
 #include "content/kd_creatures.h"
@@ -54,7 +53,7 @@ void thief_alarm(Game *g, const Entity *e) {
         if (!w->kind || w->kind != KD_ENT_PERSON || (w->flags & (KD_EF_PARTY | KD_EF_DEAD))) continue;
         if (w->attitude == KD_ATT_HOSTILE || !w->people || w->map != e->map) continue;
         if (kd_dist(w->pos, e->pos) > THIEF_WATCH || !kd_line_clear(m, w->pos, e->pos)) continue;
-        kd_game_standing_add(g, w->people, -15);
+        kd_reputation_add(g, w->people, -15);
         char who[NAME_BUF];
         kd_entity_name_cap(w, who, sizeof who);
         kd_log(g, KD_LK_DANGER, "%s shouts: \"Thief!\"", who);

@@ -8,7 +8,6 @@
 #include "rules/kd_needs.h"
 #include "rules/kd_party.h"
 #include "rules/kd_path.h"
-#include "rules/kd_rules.h"
 #include "core/kd_game.h"
 #include "content/kd_items.h"
 #include "content/kd_world.h"
@@ -451,4 +450,4 @@ bool kd_ai_wander(Game *g, Entity *e, kd_pos centre, int radius) {
 }
 
 // The --at option and the story's own journeys arrive the way a portal does.
-void kd_game_move_party(Game *g, int map, int x, int y) { kd_game_travel(g, map, kd_pos_make(x, y)); }
+void kd_move_party(Game *g, int map, int x, int y) { kd_game_travel(g, map, kd_pos_make(x, y)); }

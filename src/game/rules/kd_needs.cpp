@@ -5,7 +5,7 @@
 #include "rules/kd_action.h"
 #include "rules/kd_inventory.h"
 #include "rules/kd_party.h"
-#include "rules/kd_rules.h"
+#include "rules/kd_move.h"
 #include "core/kd_game.h"
 #include "content/kd_creatures.h"
 #include "content/kd_items.h"
@@ -59,10 +59,6 @@ void forget(Entity *e) {
 
 }  // namespace
 
-void kd_game_standing_add(Game *g, int people, int delta) {
-    if (!g || people < 1 || people >= KD_MAX_PEOPLES) return;
-    g->reputation[people] = (int8_t)kd_clamp(g->reputation[people] + delta, -100, 100);
-}
 
 // ------------------------------------------------------------ harm and healing
 
@@ -96,7 +92,7 @@ void kd_entity_damage(Game *g, Entity *e, int amount, Entity *attacker) {
     kd_log(g, KD_LK_COMBAT, "%s %s.", who, e->kind == KD_ENT_PERSON ? "is slain" : "dies");
     kd_event_push(g, KD_EV_DEATH, e->map, e->pos, e->pos, id, KD_SND_FALL);
     kd_entity_drop_belongings(g, e);
-    if (ally_blow && e->kind == KD_ENT_PERSON && e->people) kd_game_standing_add(g, e->people, -60);
+    if (ally_blow && e->kind == KD_ENT_PERSON && e->people) kd_reputation_add(g, e->people, -60);
     if (g->fire_target == id) g->fire_target = KD_EID_NONE;
     // A foe's blow earns the party nothing; poison, fire and the ground do.
     if (attacker && !ally_blow) return;
@@ -205,7 +201,7 @@ void kd_game_defeat(Game *g) {
     p->solo = p->combat = 0;
     g->bonus_actions = 0;
     g->quiet_rounds = 0;
-    kd_game_standing_add(g, KD_P_STONEFOLK, -2);
+    kd_reputation_add(g, KD_P_STONEFOLK, -2);
     Entity *lead = kd_game_leader(g);
     kd_event_push(g, KD_EV_MAP, map, old, lead ? lead->pos : dest, 0, KD_SND_MAP);
     kd_log(g, KD_LK_PLAIN, "You wake by the hearth, sore and hungry. Half a day has gone.");
@@ -230,7 +226,7 @@ void kd_entity_provoke(Game *g, Entity *e) {
     kd_entity_clear_status(e, KD_ST_CALMED);
     if (was_hostile) return;
     if (e->kind == KD_ENT_PERSON && e->people) {
-        kd_game_standing_add(g, e->people, -40);
+        kd_reputation_add(g, e->people, -40);
         char who[NAME_BUF];
         kd_entity_name_cap(e, who, sizeof who);
         kd_log(g, KD_LK_DANGER, "%s cries out. The people here turn on you!", who);

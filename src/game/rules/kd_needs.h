@@ -21,5 +21,3 @@ void kd_entity_fall(Game *g, Entity *e);
 void kd_game_defeat(Game *g);
 void kd_entity_provoke(Game *g, Entity *e);
 void kd_entity_drop_belongings(Game *g, Entity *e);
-// The standing with a people moves by delta, kept within -100..100.
-void kd_game_standing_add(Game *g, int people, int delta);

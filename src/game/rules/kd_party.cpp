@@ -4,7 +4,6 @@
 #include "rules/kd_action.h"
 #include "rules/kd_move.h"
 #include "rules/kd_path.h"
-#include "rules/kd_rules.h"
 #include "core/kd_game.h"
 #include "content/kd_people.h"
 #include "content/kd_sight.h"

@@ -102,7 +102,7 @@ void kd_st_random(KdTest *t) {
 #include "core/kd_time.h"
 #include "content/kd_world.h"
 #include "content/kd_items.h"
-#include "rules/kd_rules.h"
+#include "rules/kd_move.h"
 #include "rules/kd_inventory.h"
 #include "content/kd_sight.h"
 #include "rules/kd_newgame.h"
@@ -140,7 +140,7 @@ void kd_st_sight(KdTest *t) {
 
     // The hero sees out of the dark of the Cold Cave only by its fire.
     Entity *hero = kd_game_leader(g);
-    kd_game_move_party(g, KD_MAP_STARTER_CAVE, 12, 3);
+    kd_move_party(g, KD_MAP_STARTER_CAVE, 12, 3);
     const MapInstance *cave = kd_game_map(g);
     KD_CHECK(t, hero->map == KD_MAP_STARTER_CAVE && kd_pos_eq(hero->pos, kd_pos_make(12, 3)));
     KD_CHECK(t, kd_game_sight_radius(g) == 1);

@@ -11,7 +11,6 @@
 #include "rules/kd_move.h"
 #include "rules/kd_party.h"
 #include "rules/kd_path.h"
-#include "rules/kd_rules.h"
 #include "content/kd_people.h"
 #include "content/kd_sight.h"
 #include "rules/kd_newgame.h"
@@ -472,7 +471,7 @@ void kd_st_items(KdTest *t) {
     MapInstance *cave = kd_game_map_at(g, CAVE);
     empty_of_beasts(g, CAVE);
     Entity *hero = kd_entity_get(g, kd_game_hero(g));
-    kd_game_move_party(g, CAVE, 5, 5);
+    kd_move_party(g, CAVE, 5, 5);
     KD_CHECK(t, hero->map == CAVE && hero->pos == P(5, 5));
 
     // The flint by the fire: a handful, then the rest, then nothing.
