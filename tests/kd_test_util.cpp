@@ -12,7 +12,11 @@ std::string kd_shell_quote(const std::string &s) {
 }
 
 RunResult kd_run_game(const std::vector<std::string> &args, bool keep_err) {
-    std::string cmd = kd_shell_quote(KD_GAME_EXE);
+    return kd_run_program(KD_GAME_EXE, args, keep_err);
+}
+
+RunResult kd_run_program(const std::string &exe, const std::vector<std::string> &args, bool keep_err) {
+    std::string cmd = kd_shell_quote(exe);
     for (const auto &a : args) cmd += " " + kd_shell_quote(a);
     cmd += keep_err ? " 2>&1" : " 2>/dev/null";
     RunResult r{-1, {}};

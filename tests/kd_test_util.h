@@ -11,4 +11,6 @@ struct RunResult {
 // Runs the game executable with the given arguments (shell-quoted here) and
 // captures standard output; standard error is dropped unless keep_err.
 RunResult kd_run_game(const std::vector<std::string> &args, bool keep_err = false);
+// The same for any program of the build (the script compiler, say).
+RunResult kd_run_program(const std::string &exe, const std::vector<std::string> &args, bool keep_err = false);
 std::string kd_shell_quote(const std::string &s);
