@@ -6,6 +6,7 @@
 #include "content/kd_world.h"
 #include "core/kd_game.h"
 #include "content/kd_people.h"
+#include "present/kd_sprite_defs.h"
 #include "verify/kd_mapgen_check.h"
 #include "verify/kd_selftest.h"
 #include "kd_bmp.h"
@@ -338,6 +339,49 @@ TEST(Overworld, FixedFactsAndEdges) {
     EXPECT_EQ(kd_map_terrain(m, 98, 146), KD_T_WATER);
     EXPECT_EQ(kd_map_terrain(m, 162, 162), KD_T_TAR);
     EXPECT_EQ(kd_map_terrain(m, 98, 178), KD_T_CHASM);
+}
+
+// A house's sprite is wider and taller than its tile: two houses set too close
+// pile their roofs on each other. Every hut, tent and stilt house of the valley
+// must draw clear of every other, and a stilt house's ladder (on the tile to its
+// left) must come down on something one can stand on.
+TEST(Overworld, VillageHousesStandClear) {
+    GamePtr g(kd_game_new(1));
+    ASSERT_TRUE(g);
+    const MapInstance *m = kd_game_map_at(g.get(), KD_MAP_OVERWORLD);
+    ASSERT_TRUE(m);
+    auto design = [](const char *key) -> const SpriteDef * {
+        for (int i = 0; i < kd_sprite_def_count; i++)
+            if (!strcmp(kd_sprite_defs[i].key, key)) return &kd_sprite_defs[i];
+        return nullptr;
+    };
+    // The drawn rectangle in tiles: bottom-centred on the object's tile.
+    struct Box {
+        int x, y;
+        float x0, y0, x1, y1;
+    };
+    std::vector<Box> houses;
+    int stilts = 0;
+    for (int y = 0; y < m->h; y++)
+        for (int x = 0; x < m->w; x++) {
+            int o = kd_map_object(m, x, y);
+            if (o != KD_O_HUT && o != KD_O_TENT && o != KD_O_HUT_STILT) continue;
+            const SpriteDef *d = design(kd_object_defs[o].sprite);
+            ASSERT_NE(d, nullptr) << kd_object_defs[o].sprite;
+            float hw = d->w / 128.0f, h = d->h / 64.0f;
+            houses.push_back(Box{x, y, x + 0.5f - hw, y + 1 - h, x + 0.5f + hw, (float)y + 1});
+            if (o == KD_O_HUT_STILT) {
+                stilts++;
+                EXPECT_TRUE(kd_map_walkable(m, x - 1, y)) << "ladder of the stilt house at " << x << "," << y;
+            }
+        }
+    EXPECT_GE(stilts, 6) << "Reedmere is a village of stilt houses";
+    for (size_t i = 0; i < houses.size(); i++)
+        for (size_t j = i + 1; j < houses.size(); j++) {
+            const Box &a = houses[i], &b = houses[j];
+            bool overlap = a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+            EXPECT_FALSE(overlap) << "houses at " << a.x << "," << a.y << " and " << b.x << "," << b.y;
+        }
 }
 
 // The generator alone: the same seed gives the same valley and region layer, and

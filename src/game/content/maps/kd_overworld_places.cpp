@@ -85,7 +85,10 @@ static const char *const longgrass_rows[] = {
 
 // Reedmere, the Ansuri lake village, top-left corner at (80,120): the Speaker's
 // hut and the net yard on the shore, and below row 125 the stilt walks over the
-// shallows, with Hadda's raft at (92,129).
+// shallows, with Hadda's raft at (92,129). A stilt house is one tile but draws
+// two tiles wide and two high, with its ladder on the tile to its left: houses
+// stand at least four columns apart in two rows with a walk in front of each,
+// and a plank under every ladder, so no house hides another.
 static const char *const reedmere_rows[] = {
     "  ,,,,,,,,T,,,,,,,,,  ", // 120
     " wwwww,,,,T,rr,,,,,,, ", // 121
@@ -93,13 +96,13 @@ static const char *const reedmere_rows[] = {
     ",wm.md....T...f...,,,,", // 123
     ",wwwww....T.......r,,,", // 124
     ",,,,,,.u..T,,,,,,,,,,,", // 125
-    " hh       p       hh  ", // 126
-    " hhppppppppppppppphh  ", // 127
-    "   p hh i pp  hh p    ", // 128
-    "   p hh   ppR hh p  i ", // 129
-    " hhp    i p  i   phh  ", // 130
-    " hhppppppppppppppphh  ", // 131
-    "      i        i      ", // 132
+    "        i pp i        ", // 126
+    "          pp          ", // 127
+    " ph  ph   pp   ph  ph ", // 128
+    " pppppppppppRpppppppp ", // 129
+    "i   p     pp     p   i", // 130
+    " ph p ph  pp  ph pph  ", // 131
+    " pppppppppppppppppppp ", // 132
 };
 
 
