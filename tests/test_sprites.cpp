@@ -95,6 +95,9 @@ struct EnvVar {
     ~EnvVar() { put(name.c_str(), had ? old.c_str() : nullptr); }
 };
 
+// Every sprite the game registers: the twelve groups' drawings and shared keys.
+constexpr int kGameSprites = 544;
+
 const char *rect_body = "<rect x='0' y='0' width='64' height='64' fill='#808080'/>";
 
 // Pixels of the missing marker's magenta (its stroke colour #ff4fd8).
@@ -164,7 +167,7 @@ TEST(SpriteRegistry, CollidingKeysProbeAndTheTableStopsAt1024) {
 TEST(SpriteRegistry, TheGameRegistersEverySprite) {
     EnvVar art("KD_ART_DIR", nullptr);
     LogCapture log;
-    ASSERT_EQ(kd_art_registry_build(kd_sprite_defs, kd_sprite_def_count), 542);
+    ASSERT_EQ(kd_art_registry_build(kd_sprite_defs, kd_sprite_def_count), kGameSprites);
     EXPECT_EQ(log.count("defined twice"), 0);
     struct {
         const char *key;
@@ -175,6 +178,7 @@ TEST(SpriteRegistry, TheGameRegistersEverySprite) {
         {"campfire", 64, 64, 4, 120},       {"steam_vent", 64, 64, 3, 260},      {"heartglass", 64, 160, 1, 0},
         {"it_knife", 64, 64, 1, 0},         {"q_egg", 64, 64, 1, 0},             {"_stub_kd_sprites_creatures", 64, 64, 1, 0},
         {"icon_sun", 32, 32, 1, 0},         {"fx_hit", 32, 32, 2, 60},           {"fx_glow", 64, 64, 2, 160},
+        {"berry_bush_open", 64, 64, 1, 0},  {"bush_open", 64, 64, 1, 0},
     };
     for (auto &c : cases) {
         int i = kd_sprite_find(c.key);
@@ -187,7 +191,7 @@ TEST(SpriteRegistry, TheGameRegistersEverySprite) {
     }
     // Groups keep their order: people first, effects last.
     EXPECT_EQ(kd_sprite_find("person_hero"), 0);
-    EXPECT_EQ(kd_sprite_find("fx_glow"), 541);
+    EXPECT_EQ(kd_sprite_find("fx_glow"), kGameSprites - 1);
     kd_art_registry_free();
 }
 
@@ -370,7 +374,7 @@ TEST(PaintedPictures, FramesCountFromTheFirstUntilOneIsMissing) {
     // The registry takes the same count as the sprite's frames.
     EnvVar art("KD_ART_DIR", dir.c_str());
     LogCapture log;
-    ASSERT_EQ(kd_art_registry_build(kd_sprite_defs, kd_sprite_def_count), 542);
+    ASSERT_EQ(kd_art_registry_build(kd_sprite_defs, kd_sprite_def_count), kGameSprites);
     ASSERT_STREQ(kd_art_painted_dir(), dir.c_str());
     int hero = kd_sprite_find("person_hero"), tree = kd_sprite_find("tree_dry"), sun = kd_sprite_find("icon_sun");
     EXPECT_EQ(kd_sprite_painted_frames(hero), 1);
@@ -530,9 +534,9 @@ Cell sheet_cell(int slot) {
 
 TEST(ArtSheet, EveryPageShowsEverySpriteAndNoMissingMarker) {
     EnvVar art("KD_ART_DIR", nullptr);
-    ASSERT_EQ(kd_art_registry_build(kd_sprite_defs, kd_sprite_def_count), 542);
+    ASSERT_EQ(kd_art_registry_build(kd_sprite_defs, kd_sprite_def_count), kGameSprites);
     kd_art_registry_free();
-    const int total = 542, pages = (total + KD_SHEET_PER_PAGE - 1) / KD_SHEET_PER_PAGE;
+    const int total = kGameSprites, pages = (total + KD_SHEET_PER_PAGE - 1) / KD_SHEET_PER_PAGE;
     std::string dir = temp_dir();
     for (int page = 0; page < pages; page++) {
         std::string file = dir + "/sheet" + std::to_string(page) + ".bmp";

@@ -17,6 +17,8 @@
 #include "present/kd_view.h"
 #include "rules/kd_inventory.h"
 #include "rules/kd_move.h"
+#include "rules/kd_action.h"
+#include "rules/kd_itemverbs.h"
 #include "kd_bmp.h"
 #include "kd_test_util.h"
 #include "content/kd_sight.h"
@@ -398,6 +400,45 @@ TEST_F(ViewScene, FallOfABeingThatIsNotThereDrawsNothing) {
     GameEvent fall = event(KD_EV_DEATH, kd_entity_get(app.game, id)->pos, kd_entity_get(app.game, id)->pos, id);
     kd_view_events(&fall, 1, 6000);
     EXPECT_NE(frame(6100), frame(6100 + 900)) << "the fall shows while it lasts";
+}
+
+// A gathered plant or outcrop keeps its open bit for good; the view must show
+// it stripped from then on, and whole until then. Every gather object (and the
+// great hive, which is robbed through its own rule) has a harvested look of
+// its own, drawn from the registry rather than the missing marker.
+TEST_F(ViewScene, HarvestedObjectsShowTheirOpenLook) {
+    int checked = 0;
+    for (int o = 1; o < KD_O_COUNT; o++) {
+        const ObjectDef *d = &kd_object_defs[o];
+        if (d->use != KD_OU_GATHER && o != KD_O_WILD_HIVE) continue;
+        checked++;
+        int full = kd_view_object_sprite(o, 0), open = kd_view_object_sprite(o, KD_OS_OPEN);
+        EXPECT_GE(full, 0) << d->key;
+        EXPECT_EQ(full, kd_sprite_find(d->sprite)) << d->key;
+        EXPECT_GE(open, 0) << d->key << " has no harvested look";
+        EXPECT_NE(open, full) << d->key << " looks full after it was gathered";
+        EXPECT_EQ(open, kd_sprite_find(d->sprite_open)) << d->key;
+        // The story devices' own bits and the lock do not count as harvested.
+        EXPECT_EQ(kd_view_object_sprite(o, KD_OS_DEV1 | KD_OS_DEV2 | KD_OS_LOCKED), full) << d->key;
+        EXPECT_EQ(kd_view_object_sprite(o, KD_OS_OPEN | KD_OS_GONE), -1) << d->key;
+    }
+    EXPECT_EQ(checked, 18);
+    EXPECT_EQ(kd_view_object_sprite(KD_O_BUSH, KD_OS_OPEN), kd_sprite_find("bush_open"));
+    EXPECT_EQ(kd_sprite_def(kd_sprite_find("bush_open"))->frames[0],
+              kd_sprite_def(kd_sprite_find("berry_bush_open"))->frames[0]);
+    for (int o : {0, -1, (int)KD_O_COUNT}) EXPECT_EQ(kd_view_object_sprite(o, 0), -1) << o;
+
+    // And on screen: a bush beside the hero, picked by the real rule.
+    Entity *h = kd_game_leader(app.game);
+    MapInstance *m = kd_game_map_at(app.game, h->map);
+    kd_pos at = kd_pos_make(kd_pos_x(h->pos) + 1, kd_pos_y(h->pos));
+    kd_map_set_object(m, kd_pos_x(at), kd_pos_y(at), KD_O_BUSH, 0);
+    kd_game_update_sight(app.game);
+    std::vector<uint8_t> whole = frame(4000);
+    ASSERT_FALSE(whole.empty());
+    ASSERT_EQ(kd_game_gather(app.game, h, at), KD_R_TURN);
+    ASSERT_TRUE(kd_map_state(m, kd_pos_x(at), kd_pos_y(at)) & KD_OS_OPEN);
+    EXPECT_NE(frame(4000), whole) << "the picked bush is drawn as before";
 }
 
 // A loaded game or a new journey can bring a map whose revision number equals

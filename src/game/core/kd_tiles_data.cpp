@@ -65,7 +65,7 @@ const ObjectDef kd_object_defs[KD_O_COUNT] = {
     {"none", "", "", "", "", 0, 0, 0, 0, 0, 0},
     {"tree_palm", "palm tree", "A palm leaning out over the ground, its fronds rattling.", "tree_palm", "", BL, 0, 0, 0, 0, 0},
     {"tree_jungle", "jungle tree", "A great buttressed trunk lost in vines and shadow.", "tree_jungle", "", BL | OP, 0, 0, 0, 0, 0},
-    {"bush", "bush", "A low bush hung with dark berries.", "bush", "", BL | US, 0, GAT, 0, Y_BERRIES, 3},
+    {"bush", "bush", "A low bush hung with dark berries.", "bush", "bush_open", BL | US, 0, GAT, 0, Y_BERRIES, 3},
     {"boulder", "boulder", "A rounded boulder. A strong back might shift it.", "boulder", "", BL, 0, 0, 16, 0, 0},
     {"fern", "fern", "A tall fern with tough, springy stems.", "fern", "", 0, 0, 0, 0, 0, 0},
     {"hut", "hut", "A hut of stone and turf, smoke seeping from its roof.", "hut", "", BL | OP, 0, 0, 0, 0, 0},

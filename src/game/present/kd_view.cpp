@@ -403,7 +403,7 @@ void objects_row(const Frame &f, int y) {
         // in the registry shows the missing marker.
         const char *key = kd_object_defs[o].sprite;
         if (!key || !*key) continue;
-        int spr = (state & KD_OS_OPEN) ? st.obj_alt[o] : st.obj_sprite[o];
+        int spr = kd_view_object_sprite(o, state);
         const SpriteDef *d = kd_sprite_def(spr);
         float px = tile_cx((float)x), py = tile_cy((float)y);
         if (o == KD_O_SLUICE_HEART) {
@@ -604,6 +604,12 @@ bool kd_view_start(App *app) {
     water.gen = 0;
     kd_view_reset(app ? app->clock_ms : 0);
     return true;
+}
+
+int kd_view_object_sprite(int object, int state) {
+    if (object <= 0 || object >= KD_O_COUNT || (state & KD_OS_GONE)) return -1;
+    // Opened, thrown, lit or harvested: the alternate drawing.
+    return (state & KD_OS_OPEN) ? st.obj_alt[object] : st.obj_sprite[object];
 }
 
 void kd_view_stop(void) {

@@ -25,6 +25,10 @@ void kd_view_reset(uint32_t now);
 void kd_view_events(const GameEvent *ev, int count, uint32_t now);
 // Draws the world into rect and places the camera for this frame.
 void kd_view_draw(KdRect rect, uint32_t now);
+// The sprite the view draws for an object in a state: its alternate sprite
+// (open, thrown, lit, harvested) while the open bit is set, else its own; -1
+// for no object, a gone one, or a key the registry lacks.
+int kd_view_object_sprite(int object, int state);
 // The canvas rectangle of tile (x, y) under this frame's camera; false before
 // the camera has been placed (no game, no acting member).
 bool kd_view_tile_rect(int x, int y, KdRect *out);
