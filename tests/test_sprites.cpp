@@ -96,7 +96,7 @@ struct EnvVar {
 };
 
 // Every sprite the game registers: the twelve groups' drawings and shared keys.
-constexpr int kGameSprites = 544;
+constexpr int kGameSprites = 557;
 
 const char *rect_body = "<rect x='0' y='0' width='64' height='64' fill='#808080'/>";
 
@@ -189,6 +189,22 @@ TEST(SpriteRegistry, TheGameRegistersEverySprite) {
         EXPECT_EQ(d->period, c.period) << c.key;
         EXPECT_EQ(kd_sprite_frames(i), c.frames) << c.key;
     }
+    // One icon per rite, named "rite_" and the rite's key, in the rites' order
+    // between the status icons and the effects.
+    static const char *const rites[13] = {"glow",      "mend",       "purge",     "hawk_sight", "sense_malice",
+                                          "ward",      "blood_drum", "lull",      "hush_beast", "ash_curse",
+                                          "herd_call", "shatter",    "opening_song"};
+    int first = kd_sprite_find("icon_st_level") + 1;
+    for (int r = 0; r < 13; r++) {
+        std::string key = std::string("rite_") + rites[r];
+        int i = kd_sprite_find(key.c_str());
+        EXPECT_EQ(i, first + r) << key;
+        if (i < 0) continue;
+        EXPECT_EQ(kd_sprite_def(i)->w, 32) << key;
+        EXPECT_EQ(kd_sprite_def(i)->h, 32) << key;
+        EXPECT_EQ(kd_sprite_frames(i), 1) << key;
+    }
+    EXPECT_EQ(kd_sprite_find("fx_arrow"), first + 13);
     // Groups keep their order: people first, effects last.
     EXPECT_EQ(kd_sprite_find("person_hero"), 0);
     EXPECT_EQ(kd_sprite_find("fx_glow"), kGameSprites - 1);
