@@ -89,7 +89,8 @@ enum {
     KD_C_COUNT,
 };
 
-extern const CreatureDef kd_creature_defs[KD_C_COUNT];
+// KD_C_COUNT rows, indexed by the constants above; row 0 is empty.
+extern const CreatureDef kd_creature_defs[];
 
 // Row for a kind, or null for kinds outside 1..38.
 const CreatureDef *kd_creature_def(int kind);

@@ -213,8 +213,10 @@ enum {
     KD_OS_GONE = 0x80,
 };
 
-extern const TerrainDef kd_terrain_defs[KD_T_COUNT];
-extern const ObjectDef kd_object_defs[KD_O_COUNT];
+// KD_T_COUNT rows, indexed by KD_T_ (row 0 is the void beyond the map).
+extern const TerrainDef kd_terrain_defs[];
+// KD_O_COUNT rows, indexed by KD_O_ (row 0 is no object).
+extern const ObjectDef kd_object_defs[];
 
 // How a map is defined: the layout rows and legend it is stamped from, its
 // portals, the beings and things placed on it, and its light.
