@@ -384,6 +384,26 @@ TEST(Overworld, VillageHousesStandClear) {
         }
 }
 
+// The ground of the designed places is as drawn, whoever is listed to start
+// on it: the South Ward's paved square with its crabs and river-jaw around it,
+// Pell's tar and the earth leading to it, and both stepping stones of the east
+// ford, which the trail crosses.
+TEST(Overworld, DesignedGroundStaysAsDrawn) {
+    for (uint32_t seed : {1u, 18u}) {
+        GamePtr g(kd_game_new(seed));
+        ASSERT_TRUE(g);
+        const MapInstance *m = kd_game_map_at(g.get(), KD_MAP_OVERWORLD);
+        for (int y = 169; y <= 171; y++)
+            for (int x = 109; x <= 111; x++) EXPECT_EQ(kd_map_terrain(m, x, y), KD_T_STONE_FLOOR) << x << "," << y;
+        for (int y = 161; y <= 163; y++)
+            for (int x = 161; x <= 163; x++) EXPECT_EQ(kd_map_terrain(m, x, y), KD_T_TAR) << x << "," << y;
+        EXPECT_EQ(kd_map_terrain(m, 159, 162), KD_T_PACKED_EARTH);
+        EXPECT_EQ(kd_map_terrain(m, 160, 162), KD_T_PACKED_EARTH);
+        EXPECT_EQ(kd_map_object(m, 121, 97), KD_O_ROCK_SMALL);
+        EXPECT_EQ(kd_map_object(m, 124, 99), KD_O_ROCK_SMALL);
+    }
+}
+
 // The generator alone: the same seed gives the same valley and region layer, and
 // no tile near the edge belongs to any region but the Rim.
 TEST(Overworld, GeneratorIsRepeatableAndRimmed) {

@@ -3,8 +3,6 @@
 // rivers, roads and the hand-drawn places laid over it. Only the last sprinkle
 // of ferns, reeds and pebbles depends on the game's seed.
 #include "kd_overworld.h"
-#include "content/kd_creatures.h"
-#include "core/kd_game.h"
 #include "core/kd_map.h"
 #include "core/kd_rng.h"
 #include <cmath>
@@ -471,8 +469,6 @@ void stage_rivers(Gen &G) {
         G.set(132, y, KD_T_CLIFF_FACE);
     }
     G.set_object(130, 66, KD_O_WATERFALL);
-    G.set_object(121, 97, KD_O_ROCK_SMALL);
-    G.set_object(124, 99, KD_O_ROCK_SMALL);
 }
 
 // ---------------------------------------------------------------- stage 5
@@ -539,6 +535,10 @@ void stage_roads(Gen &G) {
             }
         }
     }
+    // The stepping stones of the east ford. They are laid once the trail is
+    // down, which crosses the same water and would sweep them away.
+    G.set_object(121, 97, KD_O_ROCK_SMALL);
+    G.set_object(124, 99, KD_O_ROCK_SMALL);
 }
 
 // ---------------------------------------------------------------- stage 6
@@ -762,27 +762,6 @@ void stage_spawn_tiles(Gen &G) {
         if (!inside(x, y)) continue;
         int o = G.object(x, y);
         if (o > 0 && o < KD_O_COUNT && (kd_object_defs[o].flags & KD_OF_BLOCK)) G.set_object(x, y, KD_O_NONE);
-        // A beast must be able to stand where it lives: crabs and river-jaws get a
-        // pool of shallows, great beasts a clearing in the close jungle.
-        const CreatureDef *c = d->spawns[k].kind == KD_SPAWN_CREATURE ? kd_creature_def(d->spawns[k].id) : nullptr;
-        if (!c) continue;
-        bool swimmer = (c->flags & KD_EF_SWIMS) && !(c->flags & KD_EF_FLIES);
-        bool large = (c->flags & KD_EF_LARGE) != 0;
-        for (int dy = -1; dy <= 1; dy++)
-            for (int dx = -1; dx <= 1; dx++) {
-                int tx = x + dx, ty = y + dy;
-                if (!inside(tx, ty)) continue;
-                int t = G.terrain(tx, ty);
-                unsigned f = kd_terrain_defs[t].flags;
-                bool centre = dx == 0 && dy == 0;
-                int ob = G.object(tx, ty);
-                // Only open ground floods; the seed's sprinkle does not decide where.
-                bool open = ob == KD_O_NONE || ob == KD_O_FERN || ob == KD_O_REEDS || ob == KD_O_ROCK_SMALL;
-                if (swimmer && !(f & KD_TF_WATER) && (f & KD_TF_WALKABLE) && (centre || open)) {
-                    G.set(tx, ty, KD_T_SHALLOWS);
-                }
-                if (large && t == KD_T_JUNGLE_FLOOR) G.set(tx, ty, KD_T_FOREST_FLOOR);
-            }
     }
 }
 

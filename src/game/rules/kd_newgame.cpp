@@ -45,16 +45,40 @@ bool is_ashen_band(const Entity *e) {
     return e->kind == KD_ENT_CREATURE && e->creature >= KD_C_ASHEN_RAIDER && e->creature <= KD_C_EMBER_CALLER;
 }
 
-// Walkable and holding no living being (one lying in ambush counts too).
-bool free_for_person(const Game *g, int map, int x, int y, const void *) {
-    const MapInstance *m = kd_game_map_at(g, map);
-    if (!kd_map_walkable(m, x, y)) return false;
+// How far from its listed tile a beast may start: the valley's list puts a few
+// swimmers on the dry ground beside the water they keep to.
+enum { BEAST_SEARCH = 12 };
+
+// No living being but `self` stands on the tile (one lying in ambush counts too).
+bool nobody_else_on(const Game *g, int map, int x, int y, const Entity *self) {
     kd_pos p = kd_pos_make(x, y);
     for (int i = 1; i < g->ent_count; i++) {
         const Entity *e = &g->ents[i];
-        if (e->kind && e->map == map && e->pos == p && !(e->flags & KD_EF_DEAD)) return false;
+        if (e != self && e->kind && e->map == map && e->pos == p && !(e->flags & KD_EF_DEAD)) return false;
     }
     return true;
+}
+
+// Walkable and holding no living being.
+bool free_for_person(const Game *g, int map, int x, int y, const void *) {
+    return kd_map_walkable(kd_game_map_at(g, map), x, y) && nobody_else_on(g, map, x, y, nullptr);
+}
+
+// Ground this beast's own body can stand on (water for a swimmer, no narrow
+// place for a great one), with nobody else on it.
+bool free_for_beast(const Game *g, int map, int x, int y, const void *ctx) {
+    const Entity *e = (const Entity *)ctx;
+    return kd_map_passable(g, map, x, y, e) && nobody_else_on(g, map, x, y, e);
+}
+
+// A beast starts on its listed tile when it can stand there, else on the
+// nearest tile it can; the ground stays as it was drawn.
+void place_beast(Game *g, kd_eid id) {
+    Entity *e = kd_entity_get(g, id);
+    kd_pos at;
+    if (!e || !kd_map_find_tile(g, e->map, kd_pos_x(e->pos), kd_pos_y(e->pos), BEAST_SEARCH, free_for_beast, e, &at))
+        return;
+    e->pos = e->prev = e->home = e->anchor = at;
 }
 
 void calm_ashen(Game *g, int map, int x0, int y0, int x1, int y1) {
@@ -121,7 +145,7 @@ Game *kd_game_new(uint32_t seed) {
             const MapSpawn *sp = &d->spawns[s];
             kd_pos p = kd_pos_make(sp->x, sp->y);
             if (sp->kind == KD_SPAWN_PERSON) kd_entity_spawn_person(g, sp->id, mi, p);
-            else kd_entity_spawn_creature(g, sp->id, mi, p);
+            else place_beast(g, kd_entity_spawn_creature(g, sp->id, mi, p));
         }
         for (int k = 0; k < d->item_count; k++) {
             const MapItemPlacement *it = &d->items[k];

@@ -186,6 +186,15 @@ void kd_mapgen_check(KdTest *t, Game *g) {
         if (p.inside) continue;
         KD_CHECKF(t, kd_map_walkable(ow, p.x, p.y), "overworld item %d on open ground (%d,%d)", i, p.x, p.y);
     }
+    // Whatever ground a spawn was drawn on, its beast starts where its own body can
+    // stand: a swimmer in water, a great beast out of narrow places.
+    for (int i = 1; i < g->ent_count; i++) {
+        const Entity *e = &g->ents[i];
+        if (e->kind != KD_ENT_CREATURE || (e->flags & KD_EF_DEAD)) continue;
+        int x = kd_pos_x(e->pos), y = kd_pos_y(e->pos);
+        KD_CHECKF(t, kd_map_passable(g, e->map, x, y, e), "beast %d (%s) can stand at %d:%d,%d", i,
+                  kd_creature_defs[e->creature].key, e->map, x, y);
+    }
 
     // Portals land beside their partner, never on a portal; every map below has a way back.
     for (int map = 0; map < g->world.count; map++) {
