@@ -109,6 +109,29 @@ TEST(Entities, SpawnedCreaturesTakeTheirRow) {
     EXPECT_EQ(kd_entity_spawn_creature(g.get(), KD_C_COUNT, 0, 0), KD_EID_NONE);
 }
 
+// Messages name a beast "the dire wolf", but one known by its own name goes
+// without the article, at the start of a sentence too.
+TEST(Entities, ProperNamesTakeNoArticle) {
+    GamePtr g = bare_game();
+    struct {
+        int kind;
+        const char *name, *cap;
+    } const cases[] = {
+        {KD_C_DIRE_WOLF, "the dire wolf", "The dire wolf"}, {KD_C_CINDER, "Cinder", "Cinder"},
+        {KD_C_GREYMUZZLE, "Greymuzzle", "Greymuzzle"},     {KD_C_OLD_SCAR, "Old Scar", "Old Scar"},
+        {KD_C_OLD_THREE_HORN, "Old Three-Horn", "Old Three-Horn"},
+    };
+    for (const auto &c : cases) {
+        const Entity *e = kd_entity_get(g.get(), kd_entity_spawn_creature(g.get(), c.kind, 0, kd_pos_make(3, 4)));
+        ASSERT_NE(e, nullptr);
+        char buf[KD_NAME_MAX + 8];
+        kd_entity_name(e, buf, sizeof buf);
+        EXPECT_STREQ(buf, c.name);
+        kd_entity_name_cap(e, buf, sizeof buf);
+        EXPECT_STREQ(buf, c.cap);
+    }
+}
+
 TEST(Entities, EntityAtSkipsDeadAndHidden) {
     GamePtr g = bare_game();
     kd_eid dead = kd_entity_spawn_creature(g.get(), KD_C_DIRE_WOLF, 0, kd_pos_make(5, 5));

@@ -43,7 +43,10 @@ void kd_entity_name(const Entity *e, char *buf, size_t size) {
         return;
     }
     const CreatureDef *d = kd_creature_def(e->creature);
-    snprintf(buf, size, "the %s", d && d->name ? d->name : "creature");
+    const char *name = d && d->name ? d->name : "creature";
+    // A beast known by a name of its own (Cinder, Old Scar) takes no article.
+    if (name[0] >= 'A' && name[0] <= 'Z') kd_str_copy(buf, name, size);
+    else snprintf(buf, size, "the %s", name);
 }
 
 void kd_entity_name_cap(const Entity *e, char *buf, size_t size) {

@@ -98,7 +98,8 @@ const CreatureDef *kd_creature_def(int kind);
 // Makes a being of the kind on map at pos with the kind's attributes, health,
 // behaviour and flags; KD_EID_NONE when the kind is unknown or the table is full.
 kd_eid kd_entity_spawn_creature(Game *g, int kind, int map, kd_pos pos);
-// The name a being goes by in messages: its own, or "the" and its kind.
+// The name a being goes by in messages: its own, or "the" and its kind; a beast
+// known by a name of its own (capitalised in its table) goes without the "the".
 void kd_entity_name(const Entity *e, char *buf, size_t size);
 // The name with a lower-case first letter raised, for the start of a sentence.
 void kd_entity_name_cap(const Entity *e, char *buf, size_t size);
