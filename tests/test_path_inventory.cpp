@@ -135,6 +135,43 @@ TEST(Pack, StacksAndRemoval) {
     EXPECT_FALSE(kd_inv_has_room(&e, KD_I_LOG));
 }
 
+// The use-on table answers by tool and object (or terrain): the first rule
+// wins, and a tool without a rule for the thing, or item 0, finds none.
+TEST(UseOn, RulesAreFoundByToolAndObject) {
+    struct {
+        int item, object, terrain;
+        int becomes, keep, yield, consume;
+        const char *text;  // null: no rule
+    } const cases[] = {
+        {KD_I_FLINT_KNIFE, KD_O_FERN, 0, KD_O_NONE, 0, KD_I_VINE, 0,
+         "You cut the fern back and keep a length of its stem."},
+        {KD_I_STONE_MAUL, KD_O_CRACKED_WALL, 0, KD_O_NONE, 0, KD_I_STONE, 0,
+         "The maul finds the crack. The wall comes down in a rush of grit, and cold air breathes out."},
+        {KD_I_TORCH, KD_O_THICKET, 0, KD_O_NONE, 0, KD_I_NONE, 1,
+         "The thicket catches with a crackle and burns down to black stalks. The torch is spent."},
+        {KD_I_DIGGING_STICK, KD_O_REED_BED, KD_T_REED_BED, KD_O_NONE, 1, KD_I_INDIGO_ROOT, 0,
+         "You dig among the reed roots and pull up two roots stained blue to the core."},
+        {KD_I_TORCH, KD_O_FERN, KD_T_SHORT_GRASS, 0, 0, 0, 0, nullptr},
+        {KD_I_NONE, KD_O_FERN, 0, 0, 0, 0, 0, nullptr},
+    };
+    for (const auto &c : cases) {
+        const UseOnRule *u = kd_use_on_find(c.item, c.object, c.terrain);
+        if (!c.text) {
+            EXPECT_EQ(u, nullptr) << c.item;
+            continue;
+        }
+        ASSERT_NE(u, nullptr) << c.item;
+        EXPECT_EQ(u->object, c.object);
+        EXPECT_EQ(u->becomes, c.becomes);
+        EXPECT_EQ(u->keep, c.keep);
+        EXPECT_EQ(u->yield, c.yield);
+        EXPECT_EQ(u->consume, c.consume);
+        EXPECT_STREQ(u->text, c.text);
+    }
+    EXPECT_EQ(kd_use_on_find(KD_I_STONE_MAUL, KD_O_ROCKFALL, 0)->yield_count, 3);
+    EXPECT_EQ((int)(sizeof kd_use_on_rules / sizeof kd_use_on_rules[0]), 16);
+}
+
 struct Wearer : ::testing::Test {
     GamePtr g{kd_game_alloc(4)};
     Entity *e = nullptr;

@@ -9,16 +9,11 @@ const ItemDef *kd_item_def(int item) {
     return &kd_item_defs[item];
 }
 
-const ToolUse *kd_tool_use_find(int item, int object, int terrain) {
+const UseOnRule *kd_use_on_find(int item, int object, int terrain) {
     if (!kd_item_valid(item)) return nullptr;
-    for (const ToolUse &u : kd_tool_uses) {
+    for (const UseOnRule &u : kd_use_on_rules) {
         if (u.item != item) continue;
-        if (u.object != 0) {
-            if (object != 0 && u.object == object) return &u;
-            continue;
-        }
-        // A row without an object is a terrain row.
-        if (u.terrain != 0 && terrain != 0 && u.terrain == terrain) return &u;
+        if ((object != 0 && u.object == object) || (terrain != 0 && u.terrain == terrain)) return &u;
     }
     return nullptr;
 }

@@ -206,26 +206,28 @@ struct ItemDef {
 
 extern const ItemDef kd_item_defs[KD_I_COUNT];
 
-// A tool used on an object (or terrain) of the map.
-struct ToolUse {
+// A use-on rule: a tool used on an object (or terrain) of the map, and what
+// becomes of the object, what it yields and what is said.
+struct UseOnRule {
     uint16_t item;
     uint8_t object;
     uint8_t terrain;
-    uint8_t replace;
+    uint8_t becomes;
     uint8_t keep;
     uint16_t yield;
     uint8_t yield_count;
     uint8_t consume;
-    const char *message;
+    const char *text;
 };
 
-enum { KD_TOOL_USE_COUNT = 16 };
-extern const ToolUse kd_tool_uses[KD_TOOL_USE_COUNT];
+enum { KD_USE_ON_COUNT = 16 };
+extern const UseOnRule kd_use_on_rules[KD_USE_ON_COUNT];
 
 inline bool kd_item_valid(int item) { return item >= 1 && item < KD_I_COUNT; }
 // The row of a valid item, or null.
 const ItemDef *kd_item_def(int item);
-// The first tool-use row for this item on this object or terrain, or null.
-const ToolUse *kd_tool_use_find(int item, int object, int terrain);
+// The first use-on rule of the item whose object is the (non-zero) object asked
+// for or whose terrain is the (non-zero) terrain asked for; null for none.
+const UseOnRule *kd_use_on_find(int item, int object, int terrain);
 // "bare hands" or "name  NdS+B, range R" / ", reach R".
 void kd_weapon_text(const Entity *e, char *buf, size_t size);

@@ -568,8 +568,8 @@ const ItemDef kd_item_defs[KD_I_COUNT] = {
 
 // Tools used on the map, searched top to bottom; the first row that matches
 // the item and the object wins.
-//   item, object, terrain, replace, keep, yield, yield count, consume, message
-const ToolUse kd_tool_uses[KD_TOOL_USE_COUNT] = {
+//   item, object, terrain, becomes, keep, yield, yield count, consume, text
+const UseOnRule kd_use_on_rules[KD_USE_ON_COUNT] = {
     {KD_I_FLINT_KNIFE, KD_O_FERN, 0, KD_O_NONE, 0, KD_I_VINE, 1, 0,
      "You cut the fern back and keep a length of its stem."},
     {KD_I_OBSIDIAN_KNIFE, KD_O_FERN, 0, KD_O_NONE, 0, KD_I_VINE, 1, 0,

@@ -72,16 +72,16 @@ int stow_or_drop(Game *g, Entity *e, int item, int n) {
     return rest;
 }
 
-const ToolUse *tool_rule_at(const MapInstance *m, int item, int x, int y) {
+const UseOnRule *use_on_at(const MapInstance *m, int item, int x, int y) {
     int o = kd_map_object(m, x, y);
     if (o > 0 && o < KD_O_COUNT && !(kd_map_state(m, x, y) & KD_OS_GONE)) {
-        const ToolUse *u = kd_tool_use_find(item, o, 0);
+        const UseOnRule *u = kd_use_on_find(item, o, 0);
         if (u) return u;
     }
-    return kd_tool_use_find(item, 0, kd_map_terrain(m, x, y));
+    return kd_use_on_find(item, 0, kd_map_terrain(m, x, y));
 }
 
-int use_tool(Game *g, Entity *e, int slot, kd_pos t, bool self) {
+int use_on(Game *g, Entity *e, int slot, kd_pos t, bool self) {
     MapInstance *m = kd_game_map_at(g, e->map);
     int item = e->inv[slot].item;
     kd_pos tiles[9];
@@ -91,16 +91,16 @@ int use_tool(Game *g, Entity *e, int slot, kd_pos t, bool self) {
         for (int d = 0; d < 8; d++) tiles[n++] = kd_pos_make(kd_pos_x(e->pos) + kd_dir_dx[d], kd_pos_y(e->pos) + kd_dir_dy[d]);
     for (int k = 0; k < n; k++) {
         int x = kd_pos_x(tiles[k]), y = kd_pos_y(tiles[k]);
-        const ToolUse *u = tool_rule_at(m, item, x, y);
+        const UseOnRule *u = use_on_at(m, item, x, y);
         if (!u) continue;
         bool on_object = u->object != 0;
-        if (on_object && !u->keep) kd_map_set_object(m, x, y, u->replace, 0);
+        if (on_object && !u->keep) kd_map_set_object(m, x, y, u->becomes, 0);
         if (u->consume) {
             InvSlot *s = &e->inv[slot];
             if (--s->count == 0) s->item = 0;
         }
         if (kd_item_valid(u->yield)) stow_or_drop(g, e, u->yield, u->yield_count ? u->yield_count : 1);
-        kd_log_text(g, KD_LK_PLAIN, u->message && u->message[0] ? u->message : "Done.");
+        kd_log_text(g, KD_LK_PLAIN, u->text && u->text[0] ? u->text : "Done.");
         kd_event_sound(g, KD_SND_TAKE);
         kd_game_update_sight(g);
         return KD_R_TURN;
@@ -338,7 +338,7 @@ int kd_verb_use(Game *g, Entity *e, Action *a) {
     }
     int r = kd_story_use_item(g, e, a->slot, t);
     if (r != KD_R_NOT_MINE) return r;
-    r = use_tool(g, e, a->slot, t, self);
+    r = use_on(g, e, a->slot, t, self);
     if (r != KD_R_NOT_MINE) return r;
     // Dyes and face paints are put on here once dress has its rules.
     int item = s->item;
