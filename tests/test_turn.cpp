@@ -133,6 +133,17 @@ TEST_F(Field, OnlyTheAwaitedMemberActs) {
     EXPECT_EQ(act(b), KD_R_REFUSED);
 }
 
+// People are described in a few lower-case words that fit Look's line; a
+// beast's own look is a sentence after the line.
+TEST_F(Field, LookDescribesPeopleInTheLinesOwnWords) {
+    Entity *elder = spawn_person(KD_N_ELDER, 31, 31);
+    Entity *cinder = spawn_creature(KD_C_CINDER, 29, 31);
+    EXPECT_EQ(at(KD_V_LOOK, elder->pos), KD_R_FREE);
+    EXPECT_EQ(said(), "Fire-Keeper: an old woman wrapped in a feathered cloak (unhurt)");
+    EXPECT_EQ(at(KD_V_LOOK, cinder->pos), KD_R_FREE);
+    EXPECT_EQ(said(), std::string("You see Cinder (unhurt). ") + kd_creature_defs[KD_C_CINDER].look);
+}
+
 TEST_F(Field, AnAsleepLeaderStillLetsTimePass) {
     kd_entity_add_status(hero, KD_ST_ASLEEP, 5);
     EXPECT_EQ(step(1, 0), KD_R_REFUSED);
