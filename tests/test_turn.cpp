@@ -120,17 +120,38 @@ TEST_F(Field, RefusalsLeaveTheWorldAsItWas) {
     EXPECT_EQ(kd_game_act(g.get(), nullptr), KD_R_REFUSED);
 }
 
-TEST_F(Field, OnlyTheAwaitedMemberActs) {
+// Out of combat any member may act: the items panel gives, wears, drops and
+// looks for a companion, and a companion may even walk on its own.
+TEST_F(Field, OutOfCombatAnyMemberActs) {
     Entity *pell = companion(31, 30);
-    Action a = kd_action_move(0, 1);
-    a.actor = id(pell);
-    EXPECT_EQ(act(a), KD_R_REFUSED);
-    a.actor = id(hero);
-    EXPECT_EQ(act(a), KD_R_TURN);
-    EXPECT_EQ(a.actor, id(hero));
-    Action b = kd_action(KD_V_PASS);
-    b.actor = 999;
-    EXPECT_EQ(act(b), KD_R_REFUSED);
+    kd_inv_add(pell, KD_I_STONE, 3);
+    kd_inv_add(pell, KD_I_HIDE_CAP, 1);
+    auto slot_of = [&](int item) {
+        for (int i = 0; i < KD_INV_SLOTS; i++)
+            if (pell->inv[i].item == item) return i;
+        return -1;
+    };
+    auto by_pell = [&](int verb, kd_pos t, int slot, int count) {
+        Action a = kd_action_at(verb, t);
+        a.actor = id(pell);
+        a.slot = (int16_t)slot;
+        a.count = (int16_t)count;
+        return act(a);
+    };
+    EXPECT_EQ(by_pell(KD_V_GIVE, hero->pos, slot_of(KD_I_STONE), 1), KD_R_FREE);
+    EXPECT_EQ(said(), "Pell hands 1 x stone to Sael.");
+    EXPECT_EQ(kd_inv_count(hero, KD_I_STONE), 1);
+    EXPECT_EQ(by_pell(KD_V_EQUIP, P(0, 0), slot_of(KD_I_HIDE_CAP), 0), KD_R_FREE);
+    EXPECT_EQ(pell->equip[KD_SLOT_HEAD], KD_I_HIDE_CAP);
+    EXPECT_EQ(by_pell(KD_V_DROP, P(0, 0), slot_of(KD_I_STONE), 1), KD_R_TURN);
+    EXPECT_TRUE(said_lately("Pell drops the stone."));
+    EXPECT_EQ(by_pell(KD_V_LOOK, hero->pos, -1, 0), KD_R_FREE);
+    EXPECT_EQ(said().rfind("Sael: ", 0), 0u);
+    Action walk = kd_action_move(0, 1);
+    walk.actor = id(pell);
+    EXPECT_EQ(act(walk), KD_R_TURN);
+    EXPECT_EQ(pell->pos, P(31, 31));
+    EXPECT_EQ(walk.actor, id(pell));
 }
 
 // People are described in a few lower-case words that fit Look's line; a
@@ -142,6 +163,52 @@ TEST_F(Field, LookDescribesPeopleInTheLinesOwnWords) {
     EXPECT_EQ(said(), "Fire-Keeper: an old woman wrapped in a feathered cloak (unhurt)");
     EXPECT_EQ(at(KD_V_LOOK, cinder->pos), KD_R_FREE);
     EXPECT_EQ(said(), std::string("You see Cinder (unhurt). ") + kd_creature_defs[KD_C_CINDER].look);
+}
+
+// In combat mode only the member whose action is awaited acts.
+TEST_F(Field, InAFightOnlyTheAwaitedMemberActs) {
+    Entity *pell = companion(31, 30);
+    g->auto_combat = 0;
+    kd_game_set_combat(g.get(), true);
+    Action a = kd_action_move(0, 1);
+    a.actor = id(pell);
+    EXPECT_EQ(act(a), KD_R_REFUSED);
+    EXPECT_EQ(said(), "It is Sael's turn to act.");
+    EXPECT_EQ(pell->pos, P(31, 30));
+    a.actor = id(hero);
+    EXPECT_EQ(act(a), KD_R_TURN);
+    EXPECT_EQ(a.actor, id(hero));
+}
+
+// Every refusal of an actor says why, once however often it is asked.
+TEST_F(Field, RefusedActorsAreToldWhy) {
+    Entity *pell = companion(31, 30);
+    Entity *ibbe = spawn_person(KD_N_IBBE, 29, 30);
+    kd_entity_add_status(pell, KD_ST_STUNNED, 0);
+    struct Case {
+        kd_eid actor;
+        int verb;
+        const char *text;
+    } const cases[] = {
+        {999, KD_V_PASS, "There is nobody to act."},
+        {id(ibbe), KD_V_LOOK, "Ibbe is not one of your party."},
+        {id(pell), KD_V_DROP, "Pell cannot act now."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        Action a = kd_action_at(c.verb, P(0, 0));
+        a.actor = c.actor;
+        a.slot = 0;
+        uint32_t turn = g->turn, acts = g->act_count;
+        EXPECT_EQ(act(a), KD_R_REFUSED);
+        EXPECT_EQ(said(), c.text);
+        EXPECT_EQ(g->turn, turn);
+        EXPECT_EQ(g->act_count, acts);
+    }
+    kd_entity_add_status(hero, KD_ST_ASLEEP, 0);
+    for (int i = 0; i < 3; i++) EXPECT_EQ(step(1, 0), KD_R_REFUSED);
+    EXPECT_EQ(said(), "Sael cannot act now.");
+    EXPECT_EQ(count_said("Sael cannot act now."), 1);
 }
 
 TEST_F(Field, AnAsleepLeaderStillLetsTimePass) {

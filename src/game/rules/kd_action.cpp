@@ -10,6 +10,8 @@
 #include "content/kd_items.h"
 #include "content/kd_people.h"
 #include "content/kd_sight.h"
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -220,6 +222,48 @@ void danger_check(Game *g) {
     }
 }
 
+// The reason an actor is refused; a held key that keeps asking is answered
+// once, not once a frame.
+void refuse_actor(Game *g, const char *text) {
+    const LogLine *last = kd_log_line(g, 0);
+    if (!last || strcmp(last->text, text) != 0) kd_log_text(g, KD_LK_PLAIN, text);
+}
+
+// Whether the action's actor may act now; a refusal says why. Out of combat any
+// member of the party may act (hand things over, change clothes, look about);
+// in combat mode only the member whose action is awaited. A Pass by the leader
+// is always taken, so a party whose members all lie asleep or stunned still
+// lets time run on instead of locking up.
+bool actor_may_act(Game *g, const Action *a) {
+    Entity *awaited = kd_game_actor(g);
+    Entity *e = a->actor ? kd_entity_get(g, a->actor) : awaited;
+    char text[KD_LOG_TEXT], who[KD_NAME_MAX + 8];
+    if (!e || !awaited) {
+        refuse_actor(g, "There is nobody to act.");
+        return false;
+    }
+    kd_entity_name_cap(e, who, sizeof who);
+    if (!(e->flags & KD_EF_PARTY)) {
+        snprintf(text, sizeof text, "%s is not one of your party.", who);
+        refuse_actor(g, text);
+        return false;
+    }
+    bool leader_pass = a->verb == KD_V_PASS && e == kd_game_leader(g);
+    if (g->party.combat && e != awaited && !(leader_pass && !kd_entity_can_act(awaited))) {
+        char turn[KD_NAME_MAX + 8];
+        kd_entity_name_cap(awaited, turn, sizeof turn);
+        snprintf(text, sizeof text, "It is %s's turn to act.", turn);
+        refuse_actor(g, text);
+        return false;
+    }
+    if ((e->flags & KD_EF_DEAD) || (!kd_entity_can_act(e) && !leader_pass)) {
+        snprintf(text, sizeof text, "%s cannot act now.", who);
+        refuse_actor(g, text);
+        return false;
+    }
+    return true;
+}
+
 // One action of a being in the round: a delay point is spent instead.
 void creature_action(Game *g, Entity *e) {
     if (e->delay > 0) {
@@ -265,15 +309,8 @@ int kd_verb_run(Game *g, Entity *e, Action *a) {
 int kd_game_act(Game *g, Action *a) {
     if (!g || !a || g->game_over || g->talk.active) return KD_R_REFUSED;
     if (a->verb < 1 || a->verb >= KD_V_COUNT) return KD_R_REFUSED;
-    Entity *awaited = kd_game_actor(g);
-    Entity *e = a->actor ? kd_entity_get(g, a->actor) : awaited;
-    if (!e || !awaited || (e->flags & KD_EF_DEAD)) return KD_R_REFUSED;
-    // Only the member whose action is awaited may act. A Pass by the leader is
-    // always taken, so a party whose members all lie asleep or stunned still
-    // lets time run on instead of locking up.
-    bool leader_pass = a->verb == KD_V_PASS && e == kd_game_leader(g);
-    if (e != awaited && !(leader_pass && !kd_entity_can_act(awaited))) return KD_R_REFUSED;
-    if (!kd_entity_can_act(e) && !leader_pass) return KD_R_REFUSED;
+    if (!actor_may_act(g, a)) return KD_R_REFUSED;
+    Entity *e = a->actor ? kd_entity_get(g, a->actor) : kd_game_actor(g);
     g->act_count++;
     a->actor = kd_entity_id(g, e);
     int r = verb_handlers[a->verb](g, e, a);

@@ -193,9 +193,13 @@ void kd_st_moving(KdTest *t) {
     KD_CHECK(t, pell != NULL);
     if (pell) {
         KD_CHECK(t, step(g, 1, 0) == KD_R_TURN && hero->pos == P(12, 9) && pell->pos == P(11, 9));
+        // In a fight only the member whose action is awaited acts.
+        kd_game_set_combat(g, true);
         Action by_pell = kd_action_move(0, 1);
         by_pell.actor = kd_entity_id(g, pell);
         KD_CHECK(t, kd_game_act(g, &by_pell) == KD_R_REFUSED && pell->pos == P(11, 9));
+        KD_CHECK(t, !strcmp(said(g), "It is Sael's turn to act."));
+        kd_game_set_combat(g, false);
     }
     Entity *ibbe = sleeper(g, true, KD_N_IBBE, CAVE, 12, 8);
     Entity *fly = sleeper(g, false, KD_C_GIANT_DRAGONFLY, CAVE, 13, 10);
