@@ -427,7 +427,7 @@ TEST_F(Field, GroundCostsAndHurts) {
         EXPECT_EQ(e->hp, hp - c.hurt);
         EXPECT_EQ(kd_entity_has_status(e, KD_ST_SNARED), c.snared);
         if (c.snared) {
-            EXPECT_EQ(e->status_turns[KD_ST_SNARED], 3);
+            EXPECT_EQ(e->status_turns[KD_ST_SNARED], 3 + e->delay);
         }
         kd_entity_clear_status(e, KD_ST_SNARED);
         if (c.creature) kd_entity_remove(g.get(), id(e));
@@ -449,6 +449,60 @@ TEST_F(Field, GroundCostsAndHurts) {
     ASSERT_GT(kd_inv_weight(hero), kd_inv_capacity(hero));
     ASSERT_TRUE(kd_entity_step(g.get(), hero, 1, 0));
     EXPECT_EQ(hero->delay, 1);
+}
+
+// The tar holds a wader for three rounds it would act in, not only while it
+// wades: the step's own delay does not use the snare up. Breaking free is a
+// roll each round, so the hold is counted over twenty tries of a weak wader.
+TEST_F(Field, TarHoldsTheWaderAfterTheWading) {
+    hero->attr[KD_ATTR_MIGHT] = 1;  // tears free on a roll of 4 or less
+    kd_map_set_terrain(m, 31, 30, KD_T_TAR);
+    int held = 0, freed = 0;
+    for (uint64_t seed = 1; seed <= 20; seed++) {
+        kd_rng_seed(&g->rng, seed);
+        hero->pos = hero->prev = P(30, 30);
+        hero->delay = 0;
+        kd_entity_clear_status(hero, KD_ST_SNARED);
+        ASSERT_EQ(step(1, 0), KD_R_TURN);
+        ASSERT_EQ(hero->pos, P(31, 30));
+        EXPECT_EQ(step(1, 0), KD_R_TURN);
+        held += hero->pos == P(31, 30);
+        // And it lets go in time.
+        for (int i = 0; i < 3 && hero->pos == P(31, 30); i++) step(1, 0);
+        freed += hero->pos == P(32, 30);
+    }
+    EXPECT_GE(held, 15);
+    EXPECT_EQ(freed, 20);
+}
+
+// A snared walker does not get away by trading places with a companion or
+// squeezing past one, and a companion held fast neither gives way nor follows.
+TEST_F(Field, TheSnaredStayWhereTheyAre) {
+    Entity *pell = companion(31, 30);
+    pell->attr[KD_ATTR_MIGHT] = 1;
+    kd_entity_add_status(hero, KD_ST_SNARED, 0);
+    EXPECT_EQ(step(1, 0), KD_R_TURN);
+    EXPECT_TRUE(said_lately("Sael is held fast and strains to get free."));
+    EXPECT_EQ(hero->pos, P(30, 30));
+    EXPECT_EQ(pell->pos, P(31, 30));
+    kd_entity_add_status(hero, KD_ST_SNARED, 0);
+    EXPECT_EQ(at(KD_V_PUSH, pell->pos), KD_R_TURN);
+    EXPECT_TRUE(said_lately("Sael is held fast and strains to get free.", 2));
+    EXPECT_EQ(hero->pos, P(30, 30));
+    EXPECT_EQ(pell->pos, P(31, 30));
+
+    kd_entity_clear_status(hero, KD_ST_SNARED);
+    kd_entity_add_status(pell, KD_ST_SNARED, 0);
+    EXPECT_EQ(step(1, 0), KD_R_REFUSED);
+    EXPECT_EQ(said(), "Pell is in the way.");
+    EXPECT_EQ(at(KD_V_PUSH, pell->pos), KD_R_REFUSED);
+    EXPECT_EQ(said(), "Pell will not budge.");
+    for (int i = 0; i < 2; i++) {
+        kd_entity_add_status(pell, KD_ST_SNARED, 0);  // whatever its struggling did
+        EXPECT_EQ(step(-1, 0), KD_R_TURN);
+    }
+    EXPECT_EQ(hero->pos, P(28, 30));
+    EXPECT_EQ(pell->pos, P(31, 30));
 }
 
 TEST_F(Field, TheWholePartyFallingWakesAtTheHearth) {
@@ -638,6 +692,49 @@ TEST_F(Field, SoloLeavesTheOthersWaiting) {
     EXPECT_TRUE(kd_party_set_solo(g.get(), -1));
     EXPECT_EQ(kd_game_leader(g.get()), hero);
     EXPECT_TRUE(kd_party_set_solo(g.get(), -1));
+}
+
+// A party of six coming through any portal finds room beside the way back,
+// never on a portal's tile; and the leader who comes onto a portal's tile by
+// making a companion give way, or squeezing past one, goes through it.
+TEST(Portals, ArrivalsLeaveTheWayBackFree) {
+    GamePtr g{kd_game_alloc(5)};
+    ASSERT_NE(g, nullptr);
+    const int people[] = {KD_N_HERO, KD_N_PELL, KD_N_TAVI, KD_N_ORRUN, KD_N_KIRI, KD_N_MADDEK};
+    Entity *party[6];
+    for (int i = 0; i < 6; i++) {
+        kd_eid id = kd_entity_spawn_person(g.get(), people[i], KD_MAP_OVERWORLD, P(94 + i, 94));
+        ASSERT_TRUE(kd_party_add(g.get(), id));
+        party[i] = kd_entity_get(g.get(), id);
+    }
+    for (int mi = 0; mi < KD_MAP_COUNT; mi++) {
+        const MapDef *d = kd_map_defs[mi];
+        for (int k = 0; k < d->portal_count; k++) {
+            const MapPortal &p = d->portals[k];
+            kd_game_travel(g.get(), p.to_map, P(p.to_x, p.to_y));
+            const MapInstance *to = kd_game_map_at(g.get(), p.to_map);
+            for (const Entity *e : party) {
+                EXPECT_EQ(e->map, p.to_map) << d->key << " portal " << k << ": " << e->name;
+                EXPECT_EQ(kd_map_portal_at(to, kd_pos_x(e->pos), kd_pos_y(e->pos)), nullptr)
+                    << d->key << " portal " << k << ": " << e->name << " at " << kd_pos_x(e->pos) << ","
+                    << kd_pos_y(e->pos);
+            }
+        }
+    }
+
+    // Pell stands in the Cold Cave's mouth; the leader steps there all the same.
+    Entity *hero = party[0], *pell = party[1];
+    for (int way = 0; way < 2; way++) {
+        SCOPED_TRACE(way ? "squeezing past" : "stepping");
+        kd_game_travel(g.get(), KD_MAP_OVERWORLD, P(110, 91));
+        ASSERT_EQ(hero->pos, P(110, 91));
+        kd_entity_place(g.get(), pell, P(110, 90));
+        ASSERT_EQ(kd_entity_at(g.get(), KD_MAP_OVERWORLD, 110, 91), kd_entity_id(g.get(), hero));
+        Action a = way ? kd_action_at(KD_V_PUSH, P(110, 90)) : kd_action_move(0, -1);
+        EXPECT_EQ(kd_game_act(g.get(), &a), KD_R_TURN);
+        EXPECT_EQ(hero->map, KD_MAP_STARTER_CAVE);
+        EXPECT_EQ(pell->map, KD_MAP_STARTER_CAVE);
+    }
 }
 
 // ------------------------------------------------------------ item verbs at their edges

@@ -18,7 +18,7 @@
 
 namespace {
 
-enum { NAME_BUF = KD_NAME_MAX + 8, MAX_DELAY = 9 };
+enum { NAME_BUF = KD_NAME_MAX + 8, MAX_DELAY = 9, ARRIVAL_SEARCH = 4, TAR_HOLD = 3 };
 
 int sign(int v) { return (v > 0) - (v < 0); }
 
@@ -97,6 +97,27 @@ int use_container(Game *g, Entity *e, MapInstance *m, kd_pos pos, const ObjectDe
     return KD_R_TURN;
 }
 
+int struggle(Game *g, Entity *e) {
+    char who[NAME_BUF];
+    cap_name_of(e, who);
+    kd_log(g, KD_LK_DANGER, "%s is held fast and strains to get free.", who);
+    return KD_R_TURN;
+}
+
+// The leader who has come onto a tile by stepping, making a companion give way
+// or squeezing past one, goes through the tile's step portal.
+void travel_if_portal(Game *g, Entity *e, const MapInstance *m, kd_pos at) {
+    if (e != kd_game_leader(g)) return;
+    const MapPortal *p = kd_map_portal_at(m, kd_pos_x(at), kd_pos_y(at));
+    if (p && (p->flags & KD_PF_STEP)) kd_game_travel(g, p->to_map, kd_pos_make(p->to_x, p->to_y));
+}
+
+// Arrival ground: free for the being and no portal's tile, so nobody who comes
+// through stands in the way of the way back.
+bool arrival_free(const Game *g, int map, int x, int y, const void *e) {
+    return kd_game_tile_free(g, map, x, y, (const Entity *)e) && !kd_map_portal_at(kd_game_map_at(g, map), x, y);
+}
+
 }  // namespace
 
 // ------------------------------------------------------------ the move verb
@@ -115,24 +136,25 @@ int kd_verb_move(Game *g, Entity *e, Action *a) {
         return kd_verb_run(g, e, a);
     }
     char who[NAME_BUF];
+    // A snared walker spends the turn struggling, even where a companion would
+    // make way for it.
+    if (kd_entity_has_status(e, KD_ST_SNARED)) return struggle(g, e);
+    MapInstance *m = kd_game_map_at(g, e->map);
     if (q) {
-        // Companions make way; both must be able to stand where the other stood.
-        if ((q->flags & KD_EF_PARTY) && kd_map_passable(g, e->map, tx, ty, e) && kd_map_passable(g, e->map, x, y, q)) {
+        // Companions make way, unless held fast themselves; both must be able to
+        // stand where the other stood.
+        if ((q->flags & KD_EF_PARTY) && !kd_entity_has_status(q, KD_ST_SNARED) &&
+            kd_map_passable(g, e->map, tx, ty, e) && kd_map_passable(g, e->map, x, y, q)) {
             kd_entity_place(g, q, e->pos);
             kd_entity_place(g, e, t);
+            travel_if_portal(g, e, m, t);
             return KD_R_TURN;
         }
         cap_name_of(q, who);
         kd_log(g, KD_LK_PLAIN, "%s is in the way.", who);
         return KD_R_REFUSED;
     }
-    if (kd_entity_has_status(e, KD_ST_SNARED)) {
-        cap_name_of(e, who);
-        kd_log(g, KD_LK_DANGER, "%s is held fast and strains to get free.", who);
-        return KD_R_TURN;
-    }
     uint32_t defeats = g->defeats;
-    MapInstance *m = kd_game_map_at(g, e->map);
     if (!kd_entity_step(g, e, dx, dy)) {
         if (closed_door(m, tx, ty)) return kd_game_use_tile(g, e, t);
         kd_event_sound(g, KD_SND_BUMP);
@@ -148,11 +170,8 @@ int kd_verb_move(Game *g, Entity *e, Action *a) {
     }
     if (g->defeats != defeats || !e->kind || (e->flags & KD_EF_DEAD) || !kd_entity_can_act(e)) return KD_R_TURN;
     kd_event_sound(g, KD_SND_STEP);
-    if (e == kd_game_leader(g)) {
-        if (!g->party.solo && !g->party.combat) kd_party_follow(g, e);
-        const MapPortal *p = kd_map_portal_at(m, kd_pos_x(e->pos), kd_pos_y(e->pos));
-        if (p && (p->flags & KD_PF_STEP)) kd_game_travel(g, p->to_map, kd_pos_make(p->to_x, p->to_y));
-    }
+    if (e == kd_game_leader(g) && !g->party.solo && !g->party.combat) kd_party_follow(g, e);
+    travel_if_portal(g, e, m, e->pos);
     return KD_R_TURN;
 }
 
@@ -197,8 +216,10 @@ void kd_entity_hazards(Game *g, Entity *e) {
     if (!(td->flags & KD_TF_HAZARD)) return;
 
     if (t == KD_T_TAR) {
-        // A large body is held until it tears itself free.
-        kd_entity_add_status(e, KD_ST_SNARED, (e->flags & KD_EF_LARGE) ? 0 : 3);
+        // A large body is held until it tears itself free. Any other is held for
+        // three rounds of its own, counted from when the wading is done: rounds
+        // it spends on the step's delay do not use the snare up.
+        kd_entity_add_status(e, KD_ST_SNARED, (e->flags & KD_EF_LARGE) ? 0 : TAR_HOLD + e->delay);
         if (member) {
             cap_name_of(e, who);
             kd_log(g, KD_LK_DANGER, "%s sinks into the tar and is stuck.", who);
@@ -249,7 +270,8 @@ void kd_game_travel(Game *g, int to_map, kd_pos to_pos) {
     int ax = kd_pos_x(to_pos), ay = kd_pos_y(to_pos);
     kd_pos spot = to_pos;
     kd_eid there = kd_entity_at(g, to_map, ax, ay);
-    if (there && there != kd_entity_id(g, leader) && !kd_map_find_free(g, to_map, ax, ay, leader, 4, &spot))
+    if (there && there != kd_entity_id(g, leader) &&
+        !kd_map_find_tile(g, to_map, ax, ay, ARRIVAL_SEARCH, arrival_free, leader, &spot))
         spot = to_pos;
     leader->map = (uint8_t)to_map;
     kd_entity_place(g, leader, spot);
@@ -261,7 +283,7 @@ void kd_game_travel(Game *g, int to_map, kd_pos to_pos) {
             if (!m || m == leader || m->map != old_map) continue;
             kd_pos p;
             // A member who finds no room at the arrival waits where it was.
-            if (!kd_map_find_free(g, to_map, sx, sy, m, 4, &p)) continue;
+            if (!kd_map_find_tile(g, to_map, sx, sy, ARRIVAL_SEARCH, arrival_free, m, &p)) continue;
             m->map = (uint8_t)to_map;
             kd_entity_place(g, m, p);
             m->prev = m->anchor = p;
@@ -368,12 +390,14 @@ int kd_verb_push(Game *g, Entity *e, Action *a) {
     cap_name_of(e, who);
     Entity *q = kd_entity_get(g, kd_entity_at(g, e->map, x, y));
     if (q) {
-        if (q->attitude != KD_ATT_HOSTILE && kd_entity_can_act(q) && kd_map_passable(g, e->map, x, y, e) &&
-            kd_map_passable(g, e->map, kd_pos_x(e->pos), kd_pos_y(e->pos), q)) {
+        if (kd_entity_has_status(e, KD_ST_SNARED)) return struggle(g, e);
+        if (q->attitude != KD_ATT_HOSTILE && kd_entity_can_act(q) && !kd_entity_has_status(q, KD_ST_SNARED) &&
+            kd_map_passable(g, e->map, x, y, e) && kd_map_passable(g, e->map, kd_pos_x(e->pos), kd_pos_y(e->pos), q)) {
             name_of(q, other);
             kd_entity_place(g, q, e->pos);
             kd_entity_place(g, e, t);
             kd_log(g, KD_LK_PLAIN, "%s squeezes past %s.", who, other);
+            travel_if_portal(g, e, m, t);
             return KD_R_TURN;
         }
         cap_name_of(q, other);

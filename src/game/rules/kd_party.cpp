@@ -75,6 +75,8 @@ void kd_party_follow(Game *g, Entity *mover) {
     for (int i = 0; i < g->party.count; i++) {
         Entity *m = member_at(g, i);
         if (!m || m == mover || m->map != mover->map || !kd_entity_can_act(m)) continue;
+        // One held fast stays behind; the next in line follows whoever went before.
+        if (kd_entity_has_status(m, KD_ST_SNARED)) continue;
         if (kd_dist(m->pos, ahead->pos) > 1) {
             kd_pos p = ahead->prev;
             int px = kd_pos_x(p), py = kd_pos_y(p);
