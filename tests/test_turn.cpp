@@ -571,10 +571,30 @@ TEST_F(Field, PoisonWeakensButNeverKillsAMember) {
     EXPECT_EQ(hero->hp, 1);
 }
 
+// Hungry after twelve hours without food, starving after a whole day; starving
+// costs a hit point an hour.
+TEST_F(Field, HungryAfterHalfADayStarvingAfterADay) {
+    g->turn = 0;
+    hero->hunger = 0;
+    kd_game_pass_rounds(g.get(), 12 * 30 - 1);
+    EXPECT_FALSE(kd_entity_has_status(hero, KD_ST_HUNGRY));
+    kd_game_pass_rounds(g.get(), 1);
+    EXPECT_TRUE(kd_entity_has_status(hero, KD_ST_HUNGRY));
+    EXPECT_EQ(hero->hunger, 24);
+    kd_game_pass_rounds(g.get(), 12 * 30 - 1);
+    EXPECT_FALSE(kd_entity_has_status(hero, KD_ST_STARVING));
+    kd_game_pass_rounds(g.get(), 1);
+    EXPECT_TRUE(kd_entity_has_status(hero, KD_ST_STARVING));
+    EXPECT_EQ(hero->hunger, 48);
+    hero->hp = 10;
+    kd_game_pass_rounds(g.get(), 2 * 30);
+    EXPECT_EQ(hero->hp, 8);
+}
+
 TEST_F(Field, HungerGrowsByTheHourAndStarvingSparesTheLastBreath) {
     g->turn = 0;
     hero->hunger = 23;
-    kd_game_pass_rounds(g.get(), 30);
+    kd_game_pass_rounds(g.get(), 15);
     EXPECT_EQ(hero->hunger, 24);
     EXPECT_TRUE(kd_entity_has_status(hero, KD_ST_HUNGRY));
     EXPECT_TRUE(said_lately("Sael is hungry."));

@@ -321,7 +321,7 @@ void kd_entity_needs(Game *g, Entity *e) {
         if (held && held->light > 0) e->equip[KD_SLOT_OFF] = 0;
         kd_log(g, KD_LK_PLAIN, "%s's torch gutters and goes out.", who);
     }
-    if (g->turn % 30 == 0) {
+    if (g->turn % KD_HUNGER_ROUNDS == 0) {
         if (e->hunger < 65535) e->hunger++;
         if (e->hunger >= KD_STARVING_AT) {
             if (!kd_entity_has_status(e, KD_ST_STARVING)) {
@@ -334,9 +334,9 @@ void kd_entity_needs(Game *g, Entity *e) {
                 kd_log(g, KD_LK_DANGER, "%s is hungry.", who);
             }
         }
-        // Starving wears a body down, but never takes the last breath.
-        if (kd_entity_has_status(e, KD_ST_STARVING) && !down && e->hp > 1) e->hp--;
     }
+    // Starving wears a body down by the hour, but never takes the last breath.
+    if (g->turn % 30 == 0 && kd_entity_has_status(e, KD_ST_STARVING) && !down && e->hp > 1) e->hp--;
     if (!down) {
         const uint32_t no_mend = KD_ST_BIT(KD_ST_SICK) | KD_ST_BIT(KD_ST_HUNGRY) | KD_ST_BIT(KD_ST_STARVING);
         if (g->turn % 60 == 0 && !(e->status & no_mend) && e->hp < e->hp_max) e->hp++;
