@@ -204,7 +204,8 @@ struct ItemDef {
     int16_t power;
 };
 
-extern const ItemDef kd_item_defs[KD_I_COUNT];
+// KD_I_COUNT rows, indexed by the constants above; row 0 is empty.
+extern const ItemDef kd_item_defs[];
 
 // A use-on rule: a tool used on an object (or terrain) of the map, and what
 // becomes of the object, what it yields and what is said.

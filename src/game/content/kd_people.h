@@ -89,7 +89,8 @@ struct NpcDef {
     NpcItem start_items[12];
 };
 
-extern const NpcDef kd_npc_defs[KD_N_COUNT];
+// KD_N_COUNT rows, indexed by the constants above; row 0 is empty.
+extern const NpcDef kd_npc_defs[];
 
 const NpcDef *kd_npc_def(int npc);
 // The sprite and portrait keys a being is drawn with.
