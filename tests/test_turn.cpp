@@ -58,6 +58,10 @@ struct Field : ::testing::Test {
         EXPECT_TRUE(e && kd_party_add(g.get(), id(e)));
         return e;
     }
+    // Deep water all around (x, y): whoever stands there stays, and is seen across it.
+    void moat(int x, int y) {
+        for (int d = 0; d < 8; d++) kd_map_set_terrain(m, x + kd_dir_dx[d], y + kd_dir_dy[d], KD_T_WATER);
+    }
     kd_eid id(const Entity *e) { return kd_entity_id(g.get(), e); }
     int act(Action a) { return kd_game_act(g.get(), &a); }
     int pass() { return act(kd_action(KD_V_PASS)); }
@@ -305,7 +309,7 @@ TEST_F(Field, CombatModeSaysWhoActs) {
 TEST_F(Field, DangerStartsAFightAndQuietEndsIt) {
     Entity *rat = spawn_creature(KD_C_BURROW_RAT, 33, 30);
     rat->flags |= KD_EF_AWARE;
-    kd_entity_add_status(rat, KD_ST_ASLEEP, 0);  // it stays put; it is still seen coming
+    moat(33, 30);  // it cannot come, but it is seen coming
     EXPECT_EQ(pass(), KD_R_TURN);
     EXPECT_TRUE(g->party.combat);
     EXPECT_FALSE(g->combat_manual);
@@ -331,7 +335,7 @@ TEST_F(Field, WithoutAutoCombatQuietIsOnlyAHint) {
     g->auto_combat = 0;
     Entity *rat = spawn_creature(KD_C_BURROW_RAT, 33, 30);
     rat->flags |= KD_EF_AWARE;
-    kd_entity_add_status(rat, KD_ST_ASLEEP, 0);
+    moat(33, 30);
     pass();
     EXPECT_FALSE(g->party.combat);
     kd_entity_remove(g.get(), id(rat));
@@ -365,7 +369,7 @@ TEST_F(Field, VerbsOfLaterRulesAreRefusedWithTheirReason) {
         const char *text;
     } const cases[] = {
         {KD_V_ATTACK, P(30, 28), 0, "There is nothing there to attack."},
-        {KD_V_FIRE, P(0, 0), 0, "No enemy is within reach."},
+        {KD_V_FIRE, P(0, 0), 0, "No enemy is within reach. To shoot, ready the sling first (I, then Ready)."},
         {KD_V_TALK, P(30, 34), 0, "You are too far away to talk."},
         {KD_V_TALK, P(30, 31), 0, "There is nobody there to talk to."},
         {KD_V_TALK, P(31, 31), 0, "Ibbe has nothing to say."},

@@ -22,6 +22,14 @@ inline int kd_min(int a, int b) { return a < b ? a : b; }
 inline int kd_max(int a, int b) { return a > b ? a : b; }
 inline int kd_clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 inline int kd_abs(int v) { return v < 0 ? -v : v; }
+// What an attribute adds for every `per` points above 10, and takes away below
+// it, rounding toward minus infinity: a weak arm is a penalty, never nothing
+// (Might 9 at 2 per point is -1).
+inline int kd_attr_bonus(int value, int per, int lo, int hi) {
+    int over = value - 10;
+    int q = over >= 0 ? over / per : -((-over + per - 1) / per);
+    return kd_clamp(q, lo, hi);
+}
 
 // Chebyshev distance: every range and adjacency in the valley counts diagonals as one step.
 inline int kd_dist(kd_pos a, kd_pos b) {

@@ -14,6 +14,7 @@
 #include "core/kd_game.h"
 #include "core/kd_map.h"
 #include "rules/kd_action.h"
+#include "rules/kd_combat.h"
 #include "rules/kd_inventory.h"
 #include "rules/kd_party.h"
 #include "rules/kd_path.h"
@@ -343,11 +344,9 @@ void kd_ui_select(Game *g, int index) {
     if (g && index >= 0 && index < g->party.count) U().selected = index;
 }
 
-int kd_ui_reach(const Entity *e) {
-    const ItemDef *w = kd_entity_weapon(e);
-    int r = w ? w->reach : 1;
-    return r < 1 ? 1 : r;
-}
+// How far the actor strikes: its weapon's reach, or its missile range while it
+// has something to shoot or throw.
+int kd_ui_reach(const Entity *e) { return kd_combat_reach(e); }
 
 void kd_ui_walk_stop(void) { U().walking = false; }
 

@@ -1,5 +1,6 @@
 // The dispatcher, the verb table, the world's turn and one world round.
 #include "rules/kd_action.h"
+#include "rules/kd_combat.h"
 #include "rules/kd_hooks.h"
 #include "rules/kd_move.h"
 #include "rules/kd_itemverbs.h"
@@ -18,36 +19,11 @@ namespace {
 enum { WORLD_TURN_PASSES = 300, ROUND_REACH = 24 };
 
 // ------------------------------------------------------------ verbs that wait
-// The fight, conversation, crafting, rites and rest come with their own rules.
+// Conversation, crafting, rites and rest come with their own rules.
 // Until then their verbs are refused with the reason the game gives when such
 // an action cannot be done.
 
 int verb_pass(Game *, Entity *, Action *) { return KD_R_TURN; }
-
-int verb_attack(Game *g, Entity *e, Action *a) {
-    kd_eid qid = kd_entity_at(g, e->map, kd_pos_x(a->target), kd_pos_y(a->target));
-    Entity *q = kd_entity_get(g, qid);
-    if (!q || q == e) {
-        kd_log(g, KD_LK_PLAIN, "There is nothing there to attack.");
-        return KD_R_REFUSED;
-    }
-    if ((e->flags & KD_EF_PARTY) && kd_entity_is_ally(q)) {
-        if (!kd_entity_has_status(q, KD_ST_FALLEN)) kd_log(g, KD_LK_PLAIN, "You will not strike a friend.");
-        return KD_R_REFUSED;
-    }
-    return KD_R_REFUSED;
-}
-
-int verb_fire(Game *g, Entity *e, Action *) {
-    const MapInstance *m = kd_game_map_at(g, e->map);
-    for (int i = 1; i < g->ent_count; i++) {
-        const Entity *q = &g->ents[i];
-        if (!q->kind || q->map != e->map || (q->flags & (KD_EF_DEAD | KD_EF_HIDDEN))) continue;
-        if (kd_entity_foes(e, q) && kd_map_visible(m, kd_pos_x(q->pos), kd_pos_y(q->pos))) return KD_R_REFUSED;
-    }
-    kd_log(g, KD_LK_PLAIN, "No enemy is within reach.");
-    return KD_R_REFUSED;
-}
 
 int verb_talk(Game *g, Entity *e, Action *a) {
     if (kd_dist(e->pos, a->target) > 2) {
@@ -103,8 +79,8 @@ const KdVerbFn verb_handlers[KD_V_COUNT] = {
     nullptr,
     kd_verb_move,     // KD_V_MOVE
     verb_pass,        // KD_V_PASS
-    verb_attack,      // KD_V_ATTACK
-    verb_fire,        // KD_V_FIRE
+    kd_verb_attack,   // KD_V_ATTACK
+    kd_verb_fire,     // KD_V_FIRE
     verb_talk,        // KD_V_TALK
     kd_verb_look,     // KD_V_LOOK
     kd_verb_get,      // KD_V_GET
@@ -192,8 +168,8 @@ void danger_check(Game *g) {
     const Entity *danger = nullptr;
     for (int i = 1; i < g->ent_count && !danger; i++) {
         const Entity *e = &g->ents[i];
-        if (!e->kind || e->map != leader->map || (e->flags & (KD_EF_DEAD | KD_EF_HIDDEN))) continue;
-        if (e->attitude != KD_ATT_HOSTILE || !(e->flags & KD_EF_AWARE) || kd_entity_has_status(e, KD_ST_CALMED)) continue;
+        // A foe asleep, stunned, calmed or lying beaten is no danger: combat can end.
+        if (e->map != leader->map || !kd_entity_menaces(e) || !(e->flags & KD_EF_AWARE)) continue;
         if (kd_map_visible(m, kd_pos_x(e->pos), kd_pos_y(e->pos))) danger = e;
     }
     if (danger) {
@@ -324,11 +300,15 @@ int kd_game_act(Game *g, Action *a) {
 
 void kd_world_turn(Game *g) {
     if (!g) return;
-    // A swift member acts again before anything else moves.
+    // A swift member acts again before anything else moves, unless its first
+    // action left it unable to: then the turn passes on as if it were done.
     if (g->bonus_actions > 0) {
-        g->bonus_actions--;
-        kd_game_update_sight(g);
-        return;
+        if (kd_entity_can_act(kd_game_actor(g))) {
+            g->bonus_actions--;
+            kd_game_update_sight(g);
+            return;
+        }
+        g->bonus_actions = 0;
     }
     for (int pass = 0; pass < WORLD_TURN_PASSES; pass++) {
         if (pass == 0 && combat_turns(g) && party_turns(g, g->party.acting + 1)) return;
@@ -431,12 +411,9 @@ int kd_game_pass_rounds(Game *g, int n) {
 bool kd_game_enemy_near(const Game *g, int radius) {
     const Entity *leader = kd_game_leader(g);
     if (!leader) return false;
-    const uint32_t idle = KD_ST_BIT(KD_ST_ASLEEP) | KD_ST_BIT(KD_ST_STUNNED) | KD_ST_BIT(KD_ST_CALMED) |
-                          KD_ST_BIT(KD_ST_FALLEN);
     for (int i = 1; i < g->ent_count; i++) {
         const Entity *e = &g->ents[i];
-        if (!e->kind || e->map != leader->map || (e->flags & (KD_EF_DEAD | KD_EF_HIDDEN))) continue;
-        if (e->attitude != KD_ATT_HOSTILE || !(e->flags & KD_EF_AWARE) || (e->status & idle)) continue;
+        if (e->map != leader->map || !kd_entity_menaces(e) || !(e->flags & KD_EF_AWARE)) continue;
         if (kd_dist(e->pos, leader->pos) <= radius) return true;
     }
     return false;
@@ -465,12 +442,80 @@ void kd_game_toggle_combat(Game *g) {
 
 // ------------------------------------------------------------ beings outside the party
 
+namespace {
+
+enum { HUNT_QUIET_ROUNDS = 6, AMBUSH_REACH = 2 };
+
+// The nearest living, standing being on the party's side that e can make out
+// within radius (beyond one tile only along a clear line); ties by lower id.
+Entity *party_side_near(Game *g, const Entity *e, int radius, bool need_line) {
+    const MapInstance *m = kd_game_map_at(g, e->map);
+    Entity *best = nullptr;
+    int best_d = 0;
+    for (int i = 1; i < g->ent_count; i++) {
+        Entity *q = &g->ents[i];
+        if (!q->kind || q == e || q->map != e->map || (q->flags & (KD_EF_DEAD | KD_EF_HIDDEN))) continue;
+        if (!kd_entity_is_ally(q) || kd_entity_has_status(q, KD_ST_FALLEN)) continue;
+        int d = kd_dist(e->pos, q->pos);
+        if (d > radius || (best && d >= best_d)) continue;
+        if (need_line && d > 1 && !kd_line_clear(m, e->pos, q->pos)) continue;
+        best = q;
+        best_d = d;
+    }
+    return best;
+}
+
+// The fight of a hostile being, until beasts and people have minds of their
+// own: one lying in ambush waits for a victim within two tiles; one that
+// makes out the party within its senses closes in along a path and strikes
+// when it can reach; one that lost the trail for a while forgets. True when
+// that was its action.
+bool hostile_act(Game *g, Entity *e) {
+    const CreatureDef *d = kd_creature_def(e->creature);
+    int sense = d ? d->sense : 6;
+    bool aware = (e->flags & KD_EF_AWARE) != 0, hidden = (e->flags & KD_EF_HIDDEN) != 0;
+    int radius = hidden ? AMBUSH_REACH : aware ? 2 * kd_max(sense, 4) : sense;
+    Entity *foe = party_side_near(g, e, radius, !aware);
+    if (!foe) {
+        if (aware && ++e->quiet_turns >= HUNT_QUIET_ROUNDS) {
+            e->flags &= (uint16_t)~KD_EF_AWARE;
+            e->ai_state = KD_AIS_IDLE;
+            e->target = KD_EID_NONE;
+            e->quiet_turns = 0;
+        }
+        return aware || hidden;
+    }
+    if (hidden) {
+        e->flags &= (uint16_t)~KD_EF_HIDDEN;
+        kd_pos p;
+        kd_eid there = kd_entity_at(g, e->map, kd_pos_x(e->pos), kd_pos_y(e->pos));
+        if (there && there != kd_entity_id(g, e) &&
+            kd_map_find_free(g, e->map, kd_pos_x(e->pos), kd_pos_y(e->pos), e, 4, &p))
+            kd_entity_place(g, e, p);
+        if (kd_map_visible(kd_game_map_at(g, e->map), kd_pos_x(e->pos), kd_pos_y(e->pos)))
+            kd_log(g, KD_LK_DANGER, "Ambush! Something bursts from hiding.");
+    }
+    e->flags |= KD_EF_AWARE;
+    e->ai_state = KD_AIS_HUNT;
+    e->target = kd_entity_id(g, foe);
+    e->quiet_turns = 0;
+    if (kd_combat_can_reach(g, e, foe, false)) kd_combat_attack(g, e, foe);
+    else kd_ai_step_towards(g, e, foe->pos);
+    return true;
+}
+
+}  // namespace
+
 // Idle beings that mean the party no harm go about their business: they
 // wander around home within their roam, or walk back when they strayed.
-// Noticing, warning, hunting, fleeing and the people's daily rounds are the
+// Hostile ones fight. Warning, fleeing and the people's daily rounds are the
 // creatures' own rules and take their place here.
 void kd_creature_act(Game *g, Entity *e) {
-    if (!g || !e || e->kind != KD_ENT_CREATURE) return;
+    if (!g || !e || !e->kind) return;
+    bool calmed = kd_entity_has_status(e, KD_ST_CALMED);
+    if (e->ai_state == KD_AIS_HUNT && (e->attitude != KD_ATT_HOSTILE || calmed)) e->ai_state = KD_AIS_IDLE;
+    if (e->attitude == KD_ATT_HOSTILE && !calmed && hostile_act(g, e)) return;
+    if (e->kind != KD_ENT_CREATURE) return;
     if (e->attitude == KD_ATT_HOSTILE || e->ai_state != KD_AIS_IDLE || (e->flags & KD_EF_HIDDEN)) return;
     const CreatureDef *d = kd_creature_def(e->creature);
     int roam = d ? d->roam : 0;

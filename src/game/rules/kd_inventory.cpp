@@ -191,7 +191,9 @@ int kd_entity_armor(const Entity *e) {
         const ItemDef *d = kd_item_def(it);
         if (d) a += d->armor;
     }
-    return a;
+    if (kd_entity_has_status(e, KD_ST_WARDED)) a += 3;
+    if (kd_entity_has_status(e, KD_ST_FRENZIED)) a -= 2;
+    return a < 0 ? 0 : a;
 }
 
 int kd_ground_add(Game *g, int map, kd_pos pos, int item, int n, int flags) {

@@ -180,6 +180,8 @@ bool kd_entity_step(Game *g, Entity *e, int dx, int dy) {
     dx = sign(dx);
     dy = sign(dy);
     if (!dx && !dy) return false;
+    // A snared being goes nowhere until it has struggled free.
+    if (kd_entity_has_status(e, KD_ST_SNARED)) return false;
     int x = kd_pos_x(e->pos), y = kd_pos_y(e->pos);
     int tx = x + dx, ty = y + dy;
     if (!kd_game_tile_free(g, e->map, tx, ty, e)) return false;

@@ -3,6 +3,7 @@
 // behind, the party's defeat, getting well.
 #include "rules/kd_needs.h"
 #include "rules/kd_action.h"
+#include "rules/kd_combat.h"
 #include "rules/kd_inventory.h"
 #include "rules/kd_party.h"
 #include "rules/kd_move.h"
@@ -25,17 +26,6 @@ bool will_level(const Entity *e) {
     return is_member(e) && e->level >= 1 && e->level < MAX_LEVEL && e->xp >= kd_entity_xp_needed(e->level + 1);
 }
 
-void gain_xp(Game *g, Entity *e, int amount) {
-    if (amount <= 0) return;
-    bool before = will_level(e);
-    e->xp += (uint32_t)amount;
-    if (!before && will_level(e)) {
-        char who[NAME_BUF];
-        kd_entity_name_cap(e, who, sizeof who);
-        kd_log(g, KD_LK_GOOD, "%s has learned much. Rest to grow stronger.", who);
-    }
-}
-
 // A kill shared out among the members near it; the killer takes a quarter more.
 void share_kill(Game *g, const Entity *dead, const Entity *killer) {
     const CreatureDef *d = kd_creature_def(dead->creature);
@@ -45,7 +35,7 @@ void share_kill(Game *g, const Entity *dead, const Entity *killer) {
     for (int i = 0; i < g->party.count; i++) {
         Entity *m = kd_entity_get(g, g->party.member[i]);
         if (!m || m->map != dead->map || fallen(m) || kd_dist(m->pos, dead->pos) > XP_REACH) continue;
-        gain_xp(g, m, m == killer ? xp + xp / 4 : xp);
+        kd_entity_gain_xp(g, m, m == killer ? xp + xp / 4 : xp);
         any = true;
     }
     if (any) kd_log(g, KD_LK_GOOD, "The party gains %d experience.", xp);
@@ -61,6 +51,17 @@ void forget(Entity *e) {
 
 
 // ------------------------------------------------------------ harm and healing
+
+void kd_entity_gain_xp(Game *g, Entity *e, int amount) {
+    if (!g || !e || !e->kind || amount <= 0) return;
+    bool before = will_level(e);
+    e->xp += (uint32_t)amount;
+    if (!before && will_level(e)) {
+        char who[NAME_BUF];
+        kd_entity_name_cap(e, who, sizeof who);
+        kd_log(g, KD_LK_GOOD, "%s has learned much. Rest to grow stronger.", who);
+    }
+}
 
 void kd_entity_damage(Game *g, Entity *e, int amount, Entity *attacker) {
     if (!g || !e || !e->kind || amount <= 0 || (e->flags & KD_EF_DEAD) || fallen(e)) return;
@@ -252,23 +253,29 @@ void kd_entity_provoke(Game *g, Entity *e) {
 
 void kd_entity_drop_belongings(Game *g, Entity *e) {
     KD_ASSERT(g && e);
+    // Things fall where they can be picked up again: beside a body in deep water, not under it.
+    kd_pos spot = kd_combat_drop_spot(g, e->map, e->pos);
     if (e->kind == KD_ENT_CREATURE || e->npc == 0) {
         const CreatureDef *d = kd_creature_def(e->creature);
         for (int k = 0; d && k < 4; k++) {
             const CreatureLoot *l = &d->loot[k];
             if (!kd_item_valid(l->item) || !kd_rng_chance(&g->rng, l->percent)) continue;
             int lo = kd_max(1, l->min), hi = kd_max(lo, l->max);
-            kd_ground_add(g, e->map, e->pos, l->item, kd_rng_range(&g->rng, lo, hi), 0);
+            kd_ground_add(g, e->map, spot, l->item, kd_rng_range(&g->rng, lo, hi), 0);
         }
     }
+    // What finds no room on the ground stays with the remains rather than vanish.
     for (InvSlot &s : e->inv) {
-        if (kd_item_valid(s.item) && s.count > 0) kd_ground_add(g, e->map, e->pos, s.item, s.count, 0);
-        s.item = 0;
-        s.count = 0;
+        if (!kd_item_valid(s.item) || s.count == 0 || kd_ground_add(g, e->map, spot, s.item, s.count, 0) >= 0) {
+            s.item = 0;
+            s.count = 0;
+        }
     }
-    for (uint16_t &w : e->equip) {
-        if (kd_item_valid(w)) kd_ground_add(g, e->map, e->pos, w, 1, 0);
-        w = 0;
+    for (int k = 0; k < KD_SLOT_COUNT; k++) {
+        uint16_t w = e->equip[k];
+        if (kd_item_valid(w) && kd_ground_add(g, e->map, spot, w, 1, 0) < 0 && kd_inv_add(e, w, 1) == 0) continue;
+        e->equip[k] = 0;
+        e->dye[k] = 0;
     }
     e->light_turns = 0;
 }
