@@ -52,6 +52,7 @@ static const KdGroupFn groups[] = {
     kd_st_moving,
     kd_st_sight,
     kd_st_inventory,
+    kd_st_combat,
     kd_st_items,
     kd_st_new_hero,
     kd_st_designed_world,
