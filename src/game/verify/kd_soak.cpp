@@ -22,6 +22,11 @@ int kd_soak_invariants(const Game *g, KdSoakFail fail, void *user) {
     }
     if (p->leader >= p->count) bad("leader index", p->leader, p->count);
     if (!kd_game_leader(g)) bad("no leader", 0, 0);
+    // Members fall; they never die.
+    for (int i = 0; i < p->count; i++) {
+        const Entity *m = kd_entity_get(g, p->member[i]);
+        if (m && (m->flags & KD_EF_DEAD)) bad("dead being in the party", p->member[i], 0);
+    }
     for (int mi = 0; mi < g->world.count; mi++) {
         const MapInstance *m = &g->world.maps[mi];
         if ((long)m->w * m->h > 65536) continue;
@@ -66,6 +71,55 @@ int kd_soak_invariants(const Game *g, KdSoakFail fail, void *user) {
 }
 
 namespace {
+
+// What the living carry (pack and worn things), one number per slot, -1 for
+// the dead and the empty, and what lies on the ground: taken before each
+// action so that a death can be checked for lost belongings after it.
+struct Holdings {
+    int held[KD_MAX_ENTS];
+    long ground;
+};
+
+int carried(const Entity *e) {
+    int n = 0;
+    for (const InvSlot &s : e->inv)
+        if (s.item) n += s.count;
+    for (uint16_t w : e->equip)
+        if (w) n++;
+    return n;
+}
+
+long ground_total(const Game *g) {
+    long n = 0;
+    for (int s = 0; s < g->ground_count; s++)
+        if (g->ground[s].item) n += g->ground[s].count;
+    return n;
+}
+
+void holdings_take(const Game *g, Holdings *h) {
+    for (int i = 0; i < KD_MAX_ENTS; i++) {
+        const Entity *e = &g->ents[i];
+        h->held[i] = i < g->ent_count && e->kind && !(e->flags & KD_EF_DEAD) ? carried(e) : -1;
+    }
+    h->ground = ground_total(g);
+}
+
+// Whatever those who died in this action carried is on the ground now. Only
+// taking things off the ground lowers what lies there, so a get is not judged.
+void deaths_check(const Game *g, const Holdings *h, int verb, KdSoakFail fail, void *user) {
+    long freed = 0;
+    int who = 0;
+    for (int i = 1; i < g->ent_count; i++) {
+        const Entity *e = &g->ents[i];
+        if (h->held[i] < 0 || !e->kind || !(e->flags & KD_EF_DEAD)) continue;
+        freed += h->held[i];
+        who = i;
+        if (carried(e)) fail("dead being keeps its things", i, carried(e), user);
+    }
+    long gained = ground_total(g) - h->ground;
+    if (who && verb != KD_V_GET && gained < freed) fail("things lost at a death", who, (int)(freed - gained), user);
+}
+
 struct SoakRun {
     KdSink sink;
     void *user;
@@ -106,17 +160,34 @@ struct Player {
     int dx = 0, dy = -1;  // the direction it keeps walking in
 };
 
+// The nearest living being within radius of e on a tile the party sees; ties by lower id.
+const Entity *nearest_being(const Game *g, const Entity *e, int radius) {
+    const MapInstance *m = kd_game_map_at(g, e->map);
+    const Entity *best = nullptr;
+    int best_d = radius + 1;
+    for (int i = 1; i < g->ent_count; i++) {
+        const Entity *q = &g->ents[i];
+        if (!q->kind || q == e || q->map != e->map || (q->flags & (KD_EF_DEAD | KD_EF_HIDDEN))) continue;
+        int d = kd_dist(q->pos, e->pos);
+        if (d >= best_d || !kd_map_visible(m, kd_pos_x(q->pos), kd_pos_y(q->pos))) continue;
+        best = q;
+        best_d = d;
+    }
+    return best;
+}
+
 void random_direction(KdRng *rng, int *dx, int *dy) {
     *dx = kd_rng_range(rng, -1, 1);
     *dy = kd_rng_range(rng, -1, 1);
 }
 
-void play_one(Game *g, Player *p) {
+// One random action; returns the verb tried, 0 when none was.
+int play_one(Game *g, Player *p) {
     KdRng *rng = &p->rng;
     // Talks never open yet: nobody answers until people have their words.
-    if (g->talk.active) return;
+    if (g->talk.active) return 0;
     const Entity *actor = kd_game_actor(g);
-    if (!actor) return;
+    if (!actor) return 0;
     if (kd_rng_chance(rng, 2)) random_direction(rng, &p->dx, &p->dy);
     int a = kd_rng_range(rng, 0, 99);
     Action act;
@@ -127,6 +198,13 @@ void play_one(Game *g, Player *p) {
         int oy = kd_rng_range(rng, -d, d);
         int ox = kd_rng_range(rng, -d, d);
         act.target = kd_pos_make(kd_pos_x(actor->pos) + ox, kd_pos_y(actor->pos) + oy);
+        // A random tile seldom holds anybody: half the attacks go for the
+        // nearest being in sight instead, friend or foe, so that fights,
+        // deaths and what the dead leave behind come up often.
+        if (v == KD_V_ATTACK && kd_rng_chance(rng, 50)) {
+            const Entity *q = nearest_being(g, actor, d);
+            if (q) act.target = q->pos;
+        }
         act.slot = (int16_t)kd_rng_range(rng, -1, 23);
         act.ground = (int16_t)(kd_rng_chance(rng, 70) ? -1 : kd_rng_range(rng, 0, g->ground_count - 1));
         act.count = (int16_t)kd_rng_range(rng, 0, 3);
@@ -135,15 +213,17 @@ void play_one(Game *g, Player *p) {
         if (v == KD_V_REST) act.arg = (int16_t)(kd_rng_chance(rng, 80) ? kd_rng_range(rng, 1, 9) : 100);
         if (v == KD_V_UNEQUIP) act.arg = (int16_t)kd_rng_range(rng, 0, 5);
         // Long rests would swallow the run; most are given up.
-        if (v == KD_V_REST && kd_rng_chance(rng, 95)) return;
+        if (v == KD_V_REST && kd_rng_chance(rng, 95)) return 0;
     } else {
         int dx = p->dx, dy = p->dy;
         if ((dx == 0 && dy == 0) || !kd_rng_chance(rng, 70)) random_direction(rng, &dx, &dy);
         act = kd_action_move(dx, dy);
     }
+    int verb = act.verb;
     kd_game_act(g, &act);
     if (kd_rng_chance(rng, 3)) kd_game_toggle_combat(g);
     if (kd_rng_chance(rng, 1) && g->party.count > 1) kd_party_set_solo(g, kd_rng_range(rng, -1, g->party.count - 1));
+    return verb;
 }
 }  // namespace
 
@@ -156,6 +236,7 @@ int kd_soak_run(uint32_t seed, long actions, KdSink sink, void *user) {
     }
     Player player;
     kd_rng_seed(&player.rng, (uint64_t)seed * 7919u + 17u);
+    Holdings *holdings = new Holdings;
     int games = 1, visited = 1;
     uint64_t maps_seen = 1ull << (kd_start_map & 63);
     long n = 1;
@@ -167,7 +248,8 @@ int kd_soak_run(uint32_t seed, long actions, KdSink sink, void *user) {
             games++;
             if (!g) break;
         }
-        play_one(g, &player);
+        holdings_take(g, holdings);
+        int verb = play_one(g, &player);
         kd_eid who;
         kd_game_ui_request_take(g, &who);
         GameEvent events[KD_MAX_EVENTS];
@@ -176,6 +258,7 @@ int kd_soak_run(uint32_t seed, long actions, KdSink sink, void *user) {
         // Attribute points are spent here once members can grow by resting.
         run.g = g;
         kd_soak_invariants(g, soak_fail, &run);
+        deaths_check(g, holdings, verb, soak_fail, &run);
         const Entity *leader = kd_game_leader(g);
         if (leader && leader->map < 64 && !(maps_seen & (1ull << leader->map))) {
             maps_seen |= 1ull << leader->map;
@@ -198,6 +281,7 @@ int kd_soak_run(uint32_t seed, long actions, KdSink sink, void *user) {
         sink(buf, user);
     }
     kd_game_free(g);
+    delete holdings;
     return run.failures ? 1 : 0;
 }
 
