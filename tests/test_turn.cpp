@@ -331,6 +331,34 @@ TEST_F(Field, DangerStartsAFightAndQuietEndsIt) {
     EXPECT_FALSE(g->party.combat);
 }
 
+TEST_F(Field, HostileBeastsThatSeeThePartyCloseInAndStrike) {
+    Entity *wolf = spawn_creature(KD_C_DIRE_WOLF, 36, 30);
+    Entity *far = spawn_creature(KD_C_DIRE_WOLF, 30, 50);  // beyond its senses
+    wolf->attitude = far->attitude = KD_ATT_HOSTILE;
+    for (int i = 0; i < 8 && hero->hp == hero->hp_max; i++) pass();
+    EXPECT_LE(kd_dist(wolf->pos, hero->pos), 1);
+    EXPECT_TRUE(wolf->flags & KD_EF_AWARE);
+    EXPECT_TRUE(g->party.combat);
+    EXPECT_TRUE(said_lately("Danger! The dire wolf comes at you.", 40));
+    EXPECT_EQ(far->pos, P(30, 50));
+    EXPECT_FALSE(far->flags & KD_EF_AWARE);
+
+    // One lying in ambush waits for a victim within two tiles, then springs.
+    Entity *viper = spawn_creature(KD_C_MARSH_VIPER, 30, 27);
+    ASSERT_TRUE(viper->flags & KD_EF_HIDDEN);
+    kd_entity_remove(g.get(), id(wolf));
+    kd_entity_remove(g.get(), id(far));
+    hero->hp = hero->hp_max;
+    pass();
+    EXPECT_TRUE(viper->flags & KD_EF_HIDDEN);
+    EXPECT_EQ(viper->pos, P(30, 27));
+    hero->pos = P(30, 29);
+    kd_game_update_sight(g.get());
+    pass();
+    EXPECT_FALSE(viper->flags & KD_EF_HIDDEN);
+    EXPECT_TRUE(said_lately("Ambush! Something bursts from hiding.", 12));
+}
+
 TEST_F(Field, WithoutAutoCombatQuietIsOnlyAHint) {
     g->auto_combat = 0;
     Entity *rat = spawn_creature(KD_C_BURROW_RAT, 33, 30);

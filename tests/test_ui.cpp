@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 #include "app/kd_app.h"
 #include "app/kd_shot.h"
+#include "content/kd_creatures.h"
 #include "content/kd_items.h"
 #include "core/kd_game.h"
+#include "content/kd_sight.h"
 #include "present/kd_hud.h"
 #include "present/kd_input.h"
 #include "present/kd_platform.h"
@@ -424,6 +426,44 @@ TEST_F(Play, ClickingWalksThereAndClickingTheActorWaits) {
     click_tile(x0, y0 + 2);
     play("space");
     EXPECT_FALSE(ui()->walking);
+}
+
+TEST_F(Play, AClickOnAFoeInRangeShootsItAndFFiresAtTheNearest) {
+    play("down down");
+    Entity *h = hero();
+    int sling = -1;
+    for (int s = 0; s < KD_INV_SLOTS; s++)
+        if (h->inv[s].item == KD_I_SLING) sling = s;
+    ASSERT_GE(sling, 0);
+    ASSERT_TRUE(kd_inv_equip(g, h, sling));
+    int stones = kd_inv_count(h, KD_I_SLING_STONE);
+    ASSERT_GT(stones, 3);
+    // A foe four tiles off, in plain view, tough enough to take every stone.
+    kd_pos spot = h->pos;
+    for (int d = 4; d >= 3 && spot == h->pos; d--)
+        for (int k = 0; k < 8 && spot == h->pos; k++) {
+            int x = hx() + d * kd_dir_dx[k], y = hy() + d * kd_dir_dy[k];
+            const MapInstance *m = kd_game_map_at(g, h->map);
+            if (kd_game_tile_free(g, h->map, x, y, nullptr) && kd_map_visible(m, x, y) &&
+                kd_line_clear(m, h->pos, kd_pos_make(x, y)))
+                spot = kd_pos_make(x, y);
+        }
+    ASSERT_NE(spot, h->pos);
+    Entity *rat = kd_entity_get(g, kd_entity_spawn_creature(g, KD_C_BURROW_RAT, h->map, spot));
+    ASSERT_NE(rat, nullptr);
+    rat->attitude = KD_ATT_HOSTILE;
+    rat->hp = rat->hp_max = 500;
+    frame();
+    EXPECT_EQ(kd_ui_reach(h), 6) << "the sling reaches as far as it shoots";
+    click_tile(kd_pos_x(spot), kd_pos_y(spot));
+    EXPECT_FALSE(ui()->walking) << "a foe in range is shot, not walked to";
+    EXPECT_EQ(kd_inv_count(h, KD_I_SLING_STONE), stones - 1);
+    EXPECT_EQ(g->fire_target, kd_entity_id(g, rat));
+    play("f");
+    EXPECT_EQ(kd_inv_count(h, KD_I_SLING_STONE), stones - 2) << log_line();
+    play("a");
+    EXPECT_EQ(ui()->pending.range, 6);
+    play("esc");
 }
 
 TEST_F(Play, RightClickLooksForFree) {
