@@ -134,7 +134,7 @@ int kd_combat_missile_range(const Entity *e) {
 int kd_combat_reach(const Entity *e) { return kd_max(kd_combat_melee_reach(e), kd_combat_missile_range(e)); }
 
 bool kd_combat_can_reach(Game *g, const Entity *a, const Entity *b, bool verbose) {
-    if (!g || !a || !b) return false;
+    KD_ASSERT(g && a && b, false);
     int d = kd_dist(a->pos, b->pos);
     if (a->map != b->map || d > kd_combat_reach(a)) {
         if (!verbose) return false;
@@ -154,7 +154,7 @@ bool kd_combat_can_reach(Game *g, const Entity *a, const Entity *b, bool verbose
 // ------------------------------------------------------------ the chance to hit
 
 int kd_combat_hit_chance(const Game *g, const Entity *a, const Entity *d) {
-    if (!g || !a || !d) return 5;
+    KD_ASSERT(g && a && d, 5);
     const ItemDef *w = kd_entity_weapon(a);
     const CreatureDef *c = kd_creature_def(a->creature);
     int acc = w ? w->aim : (a->kind == KD_ENT_CREATURE && c ? c->aim : 0);
@@ -192,7 +192,7 @@ kd_pos kd_combat_drop_spot(const Game *g, int map, kd_pos at) {
 // from its seed: the hit roll, whether the missile can be found again, the
 // damage dice, the armour, the venom.
 void kd_combat_attack(Game *g, Entity *a, Entity *d) {
-    if (!g || !a || !d || a == d) return;
+    KD_ASSERT(g && a && d && a != d);
     const ItemDef *w = kd_entity_weapon(a);
     int weapon = w ? a->equip[KD_SLOT_MAIN] : 0;
     int dist = kd_dist(a->pos, d->pos);
