@@ -1,6 +1,7 @@
 // Fight group: the chance to hit and its edges, fumbles and telling blows,
 // the order of chance in a blow and in loot, armour, bows, throws and snares,
-// experience, poison and healing, falling, the party's defeat and getting up.
+// experience, poison and healing, what time does to bodies, falling, the
+// party's defeat and getting up.
 #include "verify/kd_selftest.h"
 #include "core/kd_game.h"
 #include "content/kd_creatures.h"
@@ -571,6 +572,84 @@ void bodies(KdTest *t, Field &f) {
     f.reset();
 }
 
+// ------------------------------------------------------------ what time does to bodies
+
+void needs(KdTest *t, Field &f) {
+    Game *g = f.g;
+    Entity *hero = f.hero;
+
+    // A torch burns its rounds and is gone.
+    hero->equip[KD_SLOT_OFF] = KD_I_TORCH;
+    hero->light_turns = 300;
+    kd_game_pass_rounds(g, 299);
+    KD_CHECK(t, hero->equip[KD_SLOT_OFF] == KD_I_TORCH && hero->light_turns == 1);
+    kd_game_pass_rounds(g, 1);
+    KD_CHECK(t, hero->equip[KD_SLOT_OFF] == 0 && hero->light_turns == 0);
+    KD_CHECK(t, said_lately(g, "Sael's torch gutters and goes out."));
+    f.reset();
+
+    // Blessings and waits run down a round at a time; a caller's focus comes back by the hour.
+    hero->glow_turns = 3;
+    hero->hawk_turns = 2;
+    hero->balm_turns = 1;
+    hero->cooldown = 2;
+    hero->flags |= KD_EF_CALLER;
+    hero->fp_max = 10;
+    hero->fp = 0;
+    g->turn = 0;
+    kd_game_pass_rounds(g, 1);
+    KD_CHECK(t, hero->glow_turns == 2 && hero->hawk_turns == 1 && hero->balm_turns == 0 && hero->cooldown == 1);
+    kd_game_pass_rounds(g, 89);
+    KD_CHECK(t, hero->fp == 3 && hero->glow_turns == 0 && hero->cooldown == 0);
+    hero->flags &= (uint16_t)~KD_EF_CALLER;
+    f.reset();
+
+    // Raw food sits badly one time in four.
+    rig(g, 25);
+    kd_entity_eat(g, hero, KD_I_RAW_MEAT);
+    KD_CHECK(t, kd_entity_has_status(hero, KD_ST_SICK) && hero->status_turns[KD_ST_SICK] == 200);
+    KD_CHECK(t, !strcmp(said(g), "The raw food sits badly. Sael feels sick."));
+    KD_CHECK(t, kd_entity_attr(hero, KD_ATTR_MIGHT) == hero->attr[KD_ATTR_MIGHT] - 2);
+    kd_entity_clear_status(hero, KD_ST_SICK);
+    rig(g, 26);
+    kd_entity_eat(g, hero, KD_I_RAW_MEAT);
+    KD_CHECK(t, !kd_entity_has_status(hero, KD_ST_SICK));
+    rig(g, 1);
+    kd_entity_eat(g, hero, KD_I_ROAST_MEAT);
+    KD_CHECK(t, !kd_entity_has_status(hero, KD_ST_SICK));
+
+    // Bleeding hurts every other round; a snare gives way to strength.
+    Entity *boar = f.beast(KD_C_TUSKER_BOAR, CX + 5, CY);  // it minds its own ground
+    kd_entity_add_status(boar, KD_ST_BLEEDING, 4);
+    kd_entity_status_tick(g, boar, 4);
+    KD_CHECK(t, boar->hp == boar->hp_max - 2 && !kd_entity_has_status(boar, KD_ST_BLEEDING));
+    hero->attr[KD_ATTR_MIGHT] = 1;
+    kd_entity_add_status(hero, KD_ST_SNARED, 0);
+    rig(g, 5);
+    kd_entity_status_tick(g, hero, 1);
+    KD_CHECK(t, kd_entity_has_status(hero, KD_ST_SNARED));
+    rig(g, 4);
+    kd_entity_status_tick(g, hero, 1);
+    KD_CHECK(t, !kd_entity_has_status(hero, KD_ST_SNARED) && !strcmp(said(g), "Sael tears free."));
+    hero->attr[KD_ATTR_MIGHT] = 10;
+
+    // A sleeper wakes when the sleep has run, or at the first blow.
+    kd_entity_add_status(hero, KD_ST_ASLEEP, 2);
+    kd_game_pass_rounds(g, 2);
+    KD_CHECK(t, kd_entity_can_act(hero) && said_lately(g, "Sael is no longer asleep."));
+    kd_entity_add_status(boar, KD_ST_ASLEEP, 0);
+    kd_entity_damage(g, boar, 1, nullptr);
+    KD_CHECK(t, !kd_entity_has_status(boar, KD_ST_ASLEEP));
+
+    // Beings far from the party are frozen in time; near ones are not.
+    Entity *far = f.beast(KD_C_TUSKER_BOAR, CX + 28, CY);
+    kd_entity_add_status(far, KD_ST_STUNNED, 10);
+    kd_entity_add_status(boar, KD_ST_STUNNED, 10);
+    kd_game_pass_rounds(g, 5);
+    KD_CHECK(t, far->status_turns[KD_ST_STUNNED] == 10 && boar->status_turns[KD_ST_STUNNED] == 5);
+    f.reset();
+}
+
 // ------------------------------------------------------------ falling, defeat, getting up
 
 void falling(KdTest *t, Field &f) {
@@ -641,6 +720,7 @@ void kd_st_combat(KdTest *t) {
     missiles(t, f);
     deaths(t, f);
     bodies(t, f);
+    needs(t, f);
     falling(t, f);
     f.close();
     kd_test_group_end(t, group, start);
