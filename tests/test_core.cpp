@@ -120,6 +120,8 @@ TEST(Entities, ProperNamesTakeNoArticle) {
         {KD_C_DIRE_WOLF, "the dire wolf", "The dire wolf"}, {KD_C_CINDER, "Cinder", "Cinder"},
         {KD_C_GREYMUZZLE, "Greymuzzle", "Greymuzzle"},     {KD_C_OLD_SCAR, "Old Scar", "Old Scar"},
         {KD_C_OLD_THREE_HORN, "Old Three-Horn", "Old Three-Horn"},
+        {KD_C_ASHEN_RAIDER, "the Ashen raider", "The Ashen raider"},
+        {KD_C_EMBER_CALLER, "the ember-caller", "The ember-caller"},
     };
     for (const auto &c : cases) {
         const Entity *e = kd_entity_get(g.get(), kd_entity_spawn_creature(g.get(), c.kind, 0, kd_pos_make(3, 4)));

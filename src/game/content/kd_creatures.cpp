@@ -44,8 +44,10 @@ void kd_entity_name(const Entity *e, char *buf, size_t size) {
     }
     const CreatureDef *d = kd_creature_def(e->creature);
     const char *name = d && d->name ? d->name : "creature";
-    // A beast known by a name of its own (Cinder, Old Scar) takes no article.
-    if (name[0] >= 'A' && name[0] <= 'Z') kd_str_copy(buf, name, size);
+    // A one-of-a-kind beast known by a name of its own (Cinder, Old Scar) takes
+    // no article; a kind named after its people ("Ashen raider") still does.
+    bool proper = d && (d->flags & KD_EF_UNIQUE) && name[0] >= 'A' && name[0] <= 'Z';
+    if (proper) kd_str_copy(buf, name, size);
     else snprintf(buf, size, "the %s", name);
 }
 
