@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
+#include <algorithm>
 
 namespace {
 
@@ -44,19 +46,17 @@ TEST(Canvas, ScaleGenerationCountsRealChangesOnly) {
     EXPECT_EQ(kd_scale_generation(), gen + 2);
 }
 
-TEST(Text, BuiltInFontScaleIsFractional) {
+TEST(Text, BuiltInFontScalesByWholePixels) {
     struct {
         float size, scale;
-        int cell;
-        float k;
+        int cell, k;
     } cases[] = {
-        {4, 1, 6, 0.75f},   {10, 1, 6, 0.75f},    {12, 1, 7, 0.875f}, {20, 1, 12, 1.5f},
-        {20, 0.05f, 6, 0.75f}, {100, 1.5f, 93, 11.625f}, {13, 1, 8, 1.0f},
+        {4, 1, 6, 1},     {10, 1, 6, 1},        {12, 1, 7, 1},  {13, 1, 8, 1},    {20, 1, 12, 1},
+        {26, 1, 16, 2},   {20, 0.05f, 6, 1},    {16, 1.5f, 15, 1}, {16, 2, 20, 2}, {100, 1.5f, 93, 11},
     };
     for (auto &c : cases) {
         EXPECT_EQ(kd_text_bitmap_cell(c.size, c.scale), c.cell) << c.size << " at " << c.scale;
-        EXPECT_FLOAT_EQ(kd_text_bitmap_scale(c.size, c.scale), c.k) << c.size << " at " << c.scale;
-        EXPECT_GT(kd_text_bitmap_scale(c.size, c.scale), 0.0f);
+        EXPECT_EQ(kd_text_bitmap_scale(c.size, c.scale), c.k) << c.size << " at " << c.scale;
     }
 }
 
@@ -346,8 +346,9 @@ TEST_F(Video, EventsBecomeInputEvents) {
 TEST_F(Video, BuiltInFontMeasuresByCells) {
     frame();
     EXPECT_FALSE(kd_text_system());
-    EXPECT_FLOAT_EQ(kd_text_measure(0, 20, "abc"), 36);  // cell 12
-    EXPECT_FLOAT_EQ(kd_text_measure(1, 20, "caf\xc3\xa9"), 48);
+    EXPECT_FLOAT_EQ(kd_text_measure(0, 20, "abc"), 24);  // cell 12: glyphs of 8 pixels
+    EXPECT_FLOAT_EQ(kd_text_measure(0, 26, "abc"), 48);  // cell 16: twice 8
+    EXPECT_FLOAT_EQ(kd_text_measure(1, 20, "caf\xc3\xa9"), 32);
     EXPECT_FLOAT_EQ(kd_text_measure(0, 20, "\xc3\xa9"), kd_text_measure(0, 20, "?"));
     EXPECT_FLOAT_EQ(kd_text_line_height(2, 20), 24);
     kd_text_draw(0, 20, 100, 100, 0xffffffff, "Hello");
@@ -356,11 +357,73 @@ TEST_F(Video, BuiltInFontMeasuresByCells) {
 }
 
 TEST_F(Video, TinyBuiltInTextStillDraws) {
-    frame(640, 360);  // scale 0.5: a size-10 cell is 6 pixels, under the font's own 8
-    EXPECT_FLOAT_EQ(kd_text_measure(0, 10, "ab"), 24);
+    frame(640, 360);  // scale 0.5: a size-10 cell is 6 pixels; the glyphs keep their 8
+    EXPECT_FLOAT_EQ(kd_text_measure(0, 10, "ab"), 32);
     kd_text_draw(0, 10, 100, 100, 0xffffffff, "MMMM");
     read();
-    EXPECT_GT(lit(50, 50, 80, 58), 20);
+    EXPECT_GT(lit(50, 50, 82, 60), 20);
+}
+
+// The lit pixels of one character drawn alone, cropped to their bounding box.
+struct Glyph {
+    int w = 0, h = 0;
+    std::vector<bool> on;
+};
+
+TEST_F(Video, BuiltInGlyphsKeepTheirShapeAtEverySize) {
+    // Letters that lose their shape when a row or column goes missing.
+    const char letters[] = "MNmnWwGCcHIil1Eeg";
+    auto draw_all = [&](float size, int w, int h) {
+        frame(w, h);
+        for (int i = 0; letters[i]; i++) {
+            char one[2] = {letters[i], 0};
+            kd_text_draw(0, size, 40.0f * (i % 16) + 20, 60.0f * (i / 16) + 20, 0xffffffff, one);
+        }
+        read();
+    };
+    auto glyph = [&](int i, float scale, float oy) {
+        Glyph gl;
+        int x0 = (int)((40.0f * (i % 16) + 20) * scale), y0 = (int)((60.0f * (i / 16) + 20) * scale + oy);
+        int x1 = x0 + (int)(38 * scale), y1 = y0 + (int)(58 * scale);
+        int bx0 = x1, by0 = y1, bx1 = x0, by1 = y0;
+        for (int y = y0; y < y1; y++)
+            for (int x = x0; x < x1; x++)
+                if (px(x, y) & 0xffffff) {
+                    bx0 = std::min(bx0, x), by0 = std::min(by0, y);
+                    bx1 = std::max(bx1, x + 1), by1 = std::max(by1, y + 1);
+                }
+        if (bx1 <= bx0) return gl;
+        gl.w = bx1 - bx0, gl.h = by1 - by0;
+        for (int y = by0; y < by1; y++)
+            for (int x = bx0; x < bx1; x++) gl.on.push_back((px(x, y) & 0xffffff) != 0);
+        return gl;
+    };
+    // The font's own glyphs: size 13 at scale 1 is exactly 8 pixels a cell.
+    draw_all(13, 1280, 720);
+    std::vector<Glyph> native;
+    for (int i = 0; letters[i]; i++) native.push_back(glyph(i, 1, 0));
+    // Every size the HUD and panels use, at the common window scales.
+    const float sizes[] = {9.5f, 10, 11, 12, 13, 14, 15, 16, 17, 19, 20, 24, 30};
+    const struct { int w, h; float scale, oy; } outputs[] = {
+        {1280, 720, 1, 0}, {1920, 1080, 1.5f, 0}, {2560, 1440, 2, 0}, {1000, 720, 0.78125f, 78}};
+    for (auto &o : outputs)
+        for (float size : sizes) {
+            draw_all(size, o.w, o.h);
+            for (int i = 0; letters[i]; i++) {
+                Glyph g = glyph(i, o.scale, o.oy);
+                const Glyph &n = native[i];
+                ASSERT_GT(n.w, 0);
+                int k = g.w / n.w;
+                ASSERT_GE(k, 1) << letters[i] << " size " << size << " at " << o.scale;
+                ASSERT_TRUE(g.w == k * n.w && g.h == k * n.h)
+                    << "'" << letters[i] << "' size " << size << " at scale " << o.scale << " is " << g.w << "x"
+                    << g.h << ", the font's own is " << n.w << "x" << n.h;
+                for (int y = 0; y < g.h; y++)
+                    for (int x = 0; x < g.w; x++)
+                        ASSERT_EQ(g.on[y * g.w + x], n.on[(y / k) * n.w + x / k])
+                            << "'" << letters[i] << "' size " << size << " at scale " << o.scale;
+            }
+        }
 }
 
 TEST_F(VideoFonts, SystemFacesAreFound) {
@@ -435,6 +498,53 @@ TEST_P(VideoEither, WrappingLines) {
     float a = kd_text_measure(0, 20, "one"), sp = kd_text_measure(0, 20, " "), b = kd_text_measure(0, 20, "two");
     EXPECT_FLOAT_EQ(kd_text_wrapped(0, 20, 0, 0, a + sp + b, 0xffffffff, "one two", false, 0), lh);
     EXPECT_FLOAT_EQ(kd_text_wrapped(0, 20, 0, 0, a + sp + b - 0.5f, 0xffffffff, "one two", false, 0), 2 * lh);
+}
+
+TEST_P(VideoEither, TextThatDoesNotFitIsCutWithAnEllipsis) {
+    frame();
+    const bool bitmap = GetParam();
+    const std::string ell = bitmap ? "..." : "\xe2\x80\xa6";
+    char out[64];
+    const char *name = "the Drowned Temple";
+    float full = kd_text_measure(0, 13, name);
+    // Fits: unchanged.
+    EXPECT_FLOAT_EQ(kd_text_fit(0, 13, name, full, out, sizeof out), full);
+    EXPECT_STREQ(out, name);
+    // A little short: whole characters, then the ellipsis, inside the width.
+    for (float width : {full - 1, full * 0.75f, full / 2, 30.0f}) {
+        float w = kd_text_fit(0, 13, name, width, out, sizeof out);
+        std::string got = out;
+        EXPECT_LE(w, width) << got;
+        EXPECT_FLOAT_EQ(w, kd_text_measure(0, 13, out));
+        ASSERT_GE(got.size(), ell.size());
+        EXPECT_EQ(got.substr(got.size() - ell.size()), ell) << got;
+        std::string kept = got.substr(0, got.size() - ell.size());
+        EXPECT_EQ(std::string(name).compare(0, kept.size(), kept), 0) << got;
+        EXPECT_NE(kept.back(), ' ') << "no space before the ellipsis: " << got;
+        // One more character would not have fitted.
+        std::string more = std::string(name).substr(0, kept.size() + 1) + ell;
+        if (kept.size() + 1 < strlen(name) && more[kept.size()] != ' ') {
+            EXPECT_GT(kd_text_measure(0, 13, more.c_str()), width) << got;
+        }
+    }
+    // Not even the ellipsis fits: nothing.
+    EXPECT_FLOAT_EQ(kd_text_fit(0, 13, name, 2, out, sizeof out), 0);
+    EXPECT_STREQ(out, "");
+    // A two-byte letter is never split.
+    const char *accented = "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9";
+    float aw = kd_text_measure(0, 13, accented);
+    for (float width = 0; width < aw; width += 1.5f) {
+        kd_text_fit(0, 13, accented, width, out, sizeof out);
+        std::string got = out;
+        if (got.empty()) continue;
+        std::string kept = got.substr(0, got.size() - ell.size());
+        EXPECT_EQ(kept.size() % 2, 0u) << width;
+    }
+    // A buffer too small for the text still gets whole characters and the ellipsis.
+    char small[8];
+    kd_text_fit(0, 13, name, 1000, small, sizeof small);
+    EXPECT_EQ(std::string(small).substr(strlen(small) - ell.size()), ell);
+    EXPECT_LT(strlen(small), sizeof small);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothFonts, VideoEither, ::testing::Values(false, true));

@@ -197,13 +197,13 @@ void draw_clock(App *app, const Game *g) {
     snprintf(line, sizeof line, "Day %d - %s", kd_time_day(g), kd_time_name(kd_time_hour(g)));
     float size = 15;
     while (size > 10 && kd_text_measure(1, size, line) > 132) size -= 1;
-    kd_text_draw(1, size, r.x + 86, r.y + 9 + (15 - size) / 2, KD_COL_TEXT, line);
+    kd_text_draw_fit(1, size, r.x + 86, r.y + 9 + (15 - size) / 2, 132, KD_COL_TEXT, line);
     const Entity *leader = kd_game_leader(g);
     const MapInstance *mi = leader ? kd_game_map_at(g, leader->map) : nullptr;
     const char *map_name = mi && mi->def && mi->def->name ? mi->def->name : "";
     KdRect name_clip = {r.x + 86, r.y + 31, 134, 22};
     kd_clip(&name_clip);
-    kd_text_draw(0, 13, r.x + 86, r.y + 31, KD_COL_TEXT_DIM, map_name);
+    kd_text_draw_fit(0, 13, r.x + 86, r.y + 31, name_clip.w, KD_COL_TEXT_DIM, map_name);
     kd_clip(nullptr);
     KdRect mode = {r.x + r.w - 96, r.y + 13, 84, 30};
     if (kd_ui_hover(KdRect{r.x, r.y, mode.x - r.x, r.h})) {
@@ -287,12 +287,13 @@ void draw_party_row(App *app, Game *g, int i, KdRect row) {
     kd_text_draw(1, 10, row.x + 12, row.y + 4, KD_COL_ACCENT, text);
     char name[KD_NAME_MAX + 8];
     kd_entity_name_cap(e, name, sizeof name);
-    kd_text_draw(1, 15, row.x + 64, row.y + 4, down ? KD_COL_TEXT_DIM : KD_COL_TEXT, name);
 
-    // The tactic chip.
+    // The tactic chip, and the name in the room left of it.
     const char *chip = down ? "fallen" : kd_tactic_names[e->tactic < 5 ? e->tactic : 0];
     float cw = kd_text_measure(0, 12, chip) + 14;
     KdRect chip_r = {row.x + row.w - 10 - cw, row.y + 5, cw, 18};
+    kd_text_draw_fit(1, 15, row.x + 64, row.y + 4, chip_r.x - 6 - (row.x + 64), down ? KD_COL_TEXT_DIM : KD_COL_TEXT,
+                     name);
     bool chip_hover = kd_ui_hover(chip_r);
     kd_round_rect(chip_r, 9, chip_hover && !down ? KD_COL_ACCENT_DIM : KD_COL_BORDER);
     kd_text_centred(0, 12, chip_r, down ? KD_COL_DANGER : KD_COL_TEXT_DIM, chip);
@@ -346,14 +347,18 @@ void draw_party(App *app, Game *g) {
     KdRect r = KD_RECT_PARTY;
     region_background(r, KD_COL_PANEL);
     if (!g) return;
+    bool alone = g->party.count <= 1;
+    KdRect alone_r = kd_party_alone_rect();
     for (int i = 0; i < 6; i++) {
         KdRect row = {r.x + 2, r.y + 2 + 52 * i, r.w - 4, 51};
-        if (i > 0) kd_fill_rect(KdRect{r.x + 12, row.y - 1, r.w - 22, 1}, kd_col_alpha(KD_COL_BORDER, 150));
+        KdRect sep = kd_party_separator_rect(i);
+        // The line of a lone traveller is written across the empty rows: no
+        // separator runs through it.
+        bool crosses = alone && sep.y + sep.h > alone_r.y && sep.y < alone_r.y + alone_r.h;
+        if (i > 0 && !crosses) kd_fill_rect(sep, kd_col_alpha(KD_COL_BORDER, 150));
         if (i < g->party.count) draw_party_row(app, g, i, row);
     }
-    if (g->party.count <= 1)
-        kd_text_centred(0, 13, KdRect{r.x, r.y + 150, r.w, 20}, kd_col_alpha(KD_COL_TEXT_DIM, 130),
-                        "You travel alone.");
+    if (alone) kd_text_centred(0, 13, alone_r, kd_col_alpha(KD_COL_TEXT_DIM, 130), "You travel alone.");
 }
 
 // ------------------------------------------------------------ member card
@@ -392,7 +397,7 @@ void draw_sheet(App *app, Game *g, Entity *e, KdRect a) {
     kd_portrait_draw(e, KdRect{a.x, a.y, 72, 72}, 0xffffffffu);
     char text[160];
     kd_entity_name_cap(e, text, sizeof text);
-    kd_text_draw(2, 20, a.x + 84, a.y - 3, KD_COL_TEXT_BRIGHT, text);
+    kd_text_draw_fit(2, 20, a.x + 84, a.y - 3, a.w - 84, KD_COL_TEXT_BRIGHT, text);
     snprintf(text, sizeof text, "Level %d%s", e->level, (e->flags & KD_EF_CALLER) ? "  -  caller" : "");
     kd_text_draw(0, 13, a.x + 84, a.y + 24, KD_COL_TEXT_DIM, text);
     uint32_t lo = kd_entity_xp_needed(e->level), hi = kd_entity_xp_needed(e->level + 1);
@@ -414,12 +419,12 @@ void draw_sheet(App *app, Game *g, Entity *e, KdRect a) {
         snprintf(text, sizeof text, "Health %d/%d  Focus %d/%d  Armour %d", e->hp, e->hp_max, e->fp, e->fp_max,
                  kd_entity_armor(e));
     else snprintf(text, sizeof text, "Health %d / %d     Armour %d", e->hp, e->hp_max, kd_entity_armor(e));
-    kd_text_draw(0, 13, a.x, y, KD_COL_TEXT, text);
+    kd_text_draw_fit(0, 13, a.x, y, a.w, KD_COL_TEXT, text);
     y += 19;
     char weapon[96];
     kd_weapon_text(e, weapon, sizeof weapon);
     snprintf(text, sizeof text, "Weapon: %s", weapon);
-    kd_text_draw(0, 13, a.x, y, KD_COL_TEXT, text);
+    kd_text_draw_fit(0, 13, a.x, y, a.w, KD_COL_TEXT, text);
     y += 19;
     int load = kd_inv_weight(e), cap = kd_inv_capacity(e);
     snprintf(text, sizeof text, "Load %d / %d", load, cap);
@@ -431,9 +436,14 @@ void draw_sheet(App *app, Game *g, Entity *e, KdRect a) {
     condition_line(e, text, sizeof text, &any);
     y += kd_text_wrapped(0, 13, a.x, y, a.w, any ? KD_COL_DANGER : KD_COL_TEXT_DIM, text, true, 2);
     y += 4;
-    // The tactic buttons, sized to their labels and shrunk to fit.
-    float widths[5], total = 0;
-    for (int i = 0; i < 5; i++) total += widths[i] = kd_text_measure(1, 12, kd_tactic_names[i]) + 12;
+    // The tactic buttons, sized to their labels and shrunk to fit: the margins
+    // round the labels go first, then the buttons themselves.
+    float widths[5], labels = 0;
+    for (int i = 0; i < 5; i++) labels += widths[i] = kd_text_measure(1, 12, kd_tactic_names[i]);
+    float pad = (a.w - 16 - labels) / 5;
+    pad = pad > 12 ? 12 : pad < 2 ? 2 : pad;
+    float total = labels + 5 * pad;
+    for (int i = 0; i < 5; i++) widths[i] += pad;
     float shrink = total + 16 > a.w ? (a.w - 16) / total : 1;
     float x = a.x;
     for (int i = 0; i < 5; i++) {
@@ -586,7 +596,9 @@ void draw_log(App *app, Game *g) {
     region_background(r, KD_COL_DARK);
     UiState *ui = kd_ui_mut();
     kd_history_sync(&history, g, ui->game_gen);
-    KdRect area = {r.x + 14, r.y + 7, r.w - 30, r.h - 12};
+    bool back = history.offset > 0;
+    KdRect area, b;
+    kd_log_layout(back, &area, &b);
     kd_clip(&area);
     float bottom = area.y + area.h;
     for (int n = history.offset; n < history.count && bottom > area.y; n++) {
@@ -599,10 +611,8 @@ void draw_log(App *app, Game *g) {
         kd_text_wrapped(0, 16, area.x, bottom, area.w, col, l->text, true, 0);
     }
     kd_clip(nullptr);
-    bool back = history.offset > 0;
     if (!back && history.count > 6 && kd_ui_hover(r)) kd_hint_set("Mouse wheel or Shift+Up: read back.");
     if (back) {
-        KdRect b = {r.x + r.w - 92, r.y + r.h - 26, 84, 20};
         bool hov = kd_ui_hover(b);
         kd_round_rect(b, 10, hov ? KD_COL_ACCENT : KD_COL_ACCENT_DIM);
         kd_text_centred(1, 12, b, KD_COL_TEXT, "newest  v");
@@ -690,10 +700,12 @@ void draw_actions(App *app, Game *g) {
         text = texts.hint;
     } else {
         text = "? help    F fire    Space wait    Esc menu";
+        // Where the font is wide the keys stand closer together.
+        if (kd_text_measure(0, 13, text) > r.w - 28) text = "? help  F fire  Space wait  Esc menu";
     }
     snprintf(bottom_buf, sizeof bottom_buf, "%s", text);
     kd_clip(&line);
-    kd_text_draw(0, 13, r.x + 14, r.y + r.h - 24, col, bottom_buf);
+    kd_bottom_line_draw(KdRect{r.x + 14, line.y, r.w - 28, line.h}, col, bottom_buf);
     kd_clip(nullptr);
 }
 
@@ -788,7 +800,11 @@ bool kd_icon_button(KdRect r, const char *sprite, char key, bool active, const c
 bool kd_text_button(KdRect r, const char *label, const char *sprite, bool active, char key) {
     bool hovered = kd_ui_hover(r);
     button_frame(r, active, hovered);
-    if (label && *label) kd_text_centred(1, 12, r, active ? 0xffffffffu : KD_COL_TEXT, label);
+    if (label && *label) {
+        char fitted[160];
+        kd_text_fit(1, 12, label, r.w - 4, fitted, sizeof fitted);
+        kd_text_centred(1, 12, r, active ? 0xffffffffu : KD_COL_TEXT, fitted);
+    }
     else if (sprite) kd_sprite_key_draw(sprite, KdRect{r.x + 6, r.y + 6, r.w - 12, r.h - 12}, KD_COL_TEXT);
     (void)key;
     if (hovered) kd_cursor_want(KD_CURSOR_HAND);
@@ -889,6 +905,59 @@ void kd_hud_draw(App *app) {
     draw_member(app, g);
     draw_log(app, g);
     draw_actions(app, g);
+}
+
+int kd_bottom_line_split(const char *text, float width, float size) {
+    int len = (int)strlen(text);
+    if (kd_text_measure(0, size, text) <= width) return len;
+    // The longest run of whole words that fits, but a break at two spaces
+    // (between a question and its keys) is taken before one inside a phrase;
+    // a first word too long for the line goes to the second line instead.
+    int best = 0, best_pause = 0;
+    for (int i = 1; i <= len; i++) {
+        if (i < len && text[i] != ' ') continue;
+        if (text[i - 1] == ' ') continue;
+        if (kd_text_measure_n(0, size, text, i) > width) break;
+        best = i;
+        if (i + 1 < len && text[i + 1] == ' ') best_pause = i;
+    }
+    return best_pause > 0 ? best_pause : best;
+}
+
+void kd_bottom_line_draw(KdRect r, uint32_t colour, const char *text) {
+    if (kd_text_measure(0, 13, text) <= r.w) {
+        kd_text_draw(0, 13, r.x, r.y + 6, colour, text);
+        return;
+    }
+    // A long instruction (a targeting prompt naming a long item) takes two
+    // lines of a slightly smaller size rather than losing its end; what still
+    // does not fit ends in an ellipsis.
+    const float size = 12;
+    float lh = kd_text_line_height(0, size);
+    float y = r.y + (r.h - 2 * lh) / 2;
+    int n = kd_bottom_line_split(text, r.w, size);
+    kd_text_draw_n(0, size, r.x, y, colour, text, n);
+    const char *rest = text + n;
+    while (*rest == ' ') rest++;
+    kd_text_draw_fit(0, size, r.x, y + lh, r.w, colour, rest);
+}
+
+KdRect kd_party_separator_rect(int i) {
+    KdRect r = KD_RECT_PARTY;
+    return KdRect{r.x + 12, r.y + 1 + 52 * (float)i, r.w - 22, 1};
+}
+
+KdRect kd_party_alone_rect(void) {
+    KdRect r = KD_RECT_PARTY;
+    return KdRect{r.x, r.y + 150, r.w, 20};
+}
+
+void kd_log_layout(bool back, KdRect *text, KdRect *newest) {
+    KdRect r = KD_RECT_LOG;
+    *newest = KdRect{r.x + r.w - 92, r.y + r.h - 26, 84, 20};
+    *text = KdRect{r.x + 14, r.y + 7, r.w - 30, r.h - 12};
+    // Reading back, the lines end above the button instead of running under it.
+    if (back) text->h = newest->y - 2 - text->y;
 }
 
 void kd_log_scroll(int n) { kd_history_scroll(&history, n); }

@@ -81,6 +81,17 @@ void kd_tooltip_draw(App *app);
 // The five regions of the HUD.
 void kd_hud_draw(App *app);
 // Reads back through the message history (positive n goes back).
+// Where the party list draws the separator above row i (1..5) and the line
+// of a lone traveller; where the log's lines and its "newest" button go,
+// reading back or not.
+KdRect kd_party_separator_rect(int i);
+KdRect kd_party_alone_rect(void);
+void kd_log_layout(bool back, KdRect *text, KdRect *newest);
+// The action bar's bottom line: one line when the text fits at size 13,
+// else two at size 12, split after the whole words that fit the first (the
+// split's byte count is what kd_bottom_line_split gives).
+void kd_bottom_line_draw(KdRect r, uint32_t colour, const char *text);
+int kd_bottom_line_split(const char *text, float width, float size);
 void kd_log_scroll(int n);
 // Frees the grain texture.
 void kd_hud_stop(void);

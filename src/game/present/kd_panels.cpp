@@ -70,14 +70,16 @@ void help_draw(App *) {
     kd_dialog_frame(r, first ? "How to play - moving and acting" : "How to play - panels and system");
     const HelpRow *rows = first ? help_page1 : help_page2;
     int n = first ? (int)(sizeof help_page1 / sizeof *help_page1) : (int)(sizeof help_page2 / sizeof *help_page2);
+    // Every text keeps to its own column inside the frame, whatever the font.
     for (int i = 0; i < n; i++) {
         float y = r.y + 68 + 30 * i;
-        kd_text_draw(1, 16, r.x + 28, y, KD_COL_ACCENT, rows[i].key);
-        kd_text_draw(0, 16, r.x + 200, y, KD_COL_TEXT, rows[i].meaning);
+        kd_text_draw_fit(1, 16, r.x + 28, y, 200 - 28 - 8, KD_COL_ACCENT, rows[i].key);
+        kd_text_draw_fit(0, 16, r.x + 200, y, r.w - 200 - 20, KD_COL_TEXT, rows[i].meaning);
     }
-    kd_text_draw(0, 14, r.x + 28, r.y + r.h - 44, KD_COL_TEXT_DIM,
-                 "Every action is one turn; the valley moves when you do.");
-    if (kd_button(KdRect{r.x + r.w - 272, r.y + r.h - 56, 120, 36}, first ? "More" : "Back", false, 0))
+    KdRect more = {r.x + r.w - 272, r.y + r.h - 56, 120, 36};
+    kd_text_draw_fit(0, 14, r.x + 28, r.y + r.h - 44, more.x - 10 - (r.x + 28), KD_COL_TEXT_DIM,
+                     "Every action is one turn; the valley moves when you do.");
+    if (kd_button(more, first ? "More" : "Back", false, 0))
         ui.help_page = first ? 1 : 0;
     if (kd_button(KdRect{r.x + r.w - 144, r.y + r.h - 56, 120, 36}, "Close", false, 0)) kd_ui_close();
 }
@@ -333,7 +335,7 @@ void paint_dialog_body(void *user) {
     kd_panel_fill(KdRect{r.x + 6, r.y + 6, r.w - 12, r.h - 12}, KD_COL_PANEL);
     kd_bevel(KdRect{r.x + 5, r.y + 5, r.w - 10, r.h - 10}, 1.5f, false);
     if (!d->title) return;
-    kd_text_draw(2, 26, r.x + 22, r.y + 14, KD_COL_TEXT_BRIGHT, d->title);
+    kd_text_draw_fit(2, 26, r.x + 22, r.y + 14, r.w - 44, KD_COL_TEXT_BRIGHT, d->title);
     kd_fill_rect(KdRect{r.x + 20, r.y + 52, r.w - 40, 1}, KD_COL_BORDER);
 }
 
@@ -362,9 +364,12 @@ bool kd_button(KdRect r, const char *label, bool active, char key) {
     kd_bevel(face, 1.5f, false);
     float size = r.h >= 40 ? 17 : r.h >= 30 ? 15 : 13;
     while (size > 9 && kd_text_measure(1, size, label) > r.w - 8) size -= 1;
-    float w = kd_text_measure(1, size, label);
+    // Shrinking may not be enough (the built-in font has a least size).
+    char fitted[160];
+    float w = kd_text_fit(1, size, label, r.w - 8, fitted, sizeof fitted);
     float x = r.x + (r.w - w) / 2, y = r.y + (r.h - kd_text_line_height(1, size)) / 2;
-    kd_text_draw(1, size, x, y, active ? 0xffffffffu : KD_COL_TEXT, label);
+    kd_text_draw(1, size, x, y, active ? 0xffffffffu : KD_COL_TEXT, fitted);
+    label = fitted;
     if (key) {
         // The key's letter is shown in the accent colour where it first appears.
         char up = (char)(key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key);

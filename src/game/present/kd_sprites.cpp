@@ -428,6 +428,31 @@ void kd_shadow(float cx, float cy, float rx, float ry, int alpha) {
     kd_draw_texture(reg.shadow, nullptr, KdRect{cx - rx, cy - ry, 2 * rx, 2 * ry}, (uint32_t)alpha << 24, false);
 }
 
+void kd_sheet_empty_page(const char *what, int page, int pages, int items) {
+    char title[200];
+    if (items <= 0) snprintf(title, sizeof title, "Nothing to show: no %s match.", what);
+    else
+        snprintf(title, sizeof title, "Page %d is empty: the sheet has %d page%s (0 to %d) of %d %s.", page, pages,
+                 pages == 1 ? "" : "s", pages - 1, items, what);
+    kd_text_draw_fit(KD_FACE_LABEL, 16, 16, 14, KD_CANVAS_W - 32, 0xffe6e6e6u, title);
+}
+
+int kd_sheet_label_split(const char *key, float width, float size) {
+    int len = (int)strlen(key);
+    if (kd_text_measure(KD_FACE_BODY, size, key) <= width) return len;
+    // The longest start that fits the first line.
+    int fit = 0;
+    while (fit < len && kd_text_measure_n(KD_FACE_BODY, size, key, fit + 1) <= width) fit++;
+    // Breaking after an underscore reads better, when the rest still fits
+    // the second line.
+    for (int n = fit; n > 0; n--)
+        if (key[n - 1] == '_') {
+            if (kd_text_measure(KD_FACE_BODY, size, key + n) <= width) return n;
+            break;
+        }
+    return fit;
+}
+
 int kd_art_sheet(const char *filter, int page, uint32_t clock) {
     kd_fill_rect(KdRect{0, 0, (float)KD_CANVAS_W, (float)KD_CANVAS_H}, 0xff2e2a28);
     if (!filter) filter = "";
@@ -437,25 +462,44 @@ int kd_art_sheet(const char *filter, int page, uint32_t clock) {
         return KD_T_COUNT;
     }
     if (page < 0) page = 0;
-    static const uint32_t grounds[4] = {0xff429262, 0xff4c7296, 0xff8ec2d6, 0xff4a4e54};
-    const int first = page * KD_SHEET_PER_PAGE;
     int matched = 0;
+    for (int i = 0; i < reg.count; i++)
+        if (!*filter || strstr(reg.sprites[i].def->key, filter)) matched++;
+    // The page is checked against the count before any arithmetic: a page far
+    // past the last must not become a slot number by overflowing.
+    const int pages = (matched + KD_SHEET_PER_PAGE - 1) / KD_SHEET_PER_PAGE;
+    if (page >= pages) {
+        kd_sheet_empty_page("sprites", page, pages, matched);
+        return matched;
+    }
+    static const uint32_t grounds[4] = {0xff429262, 0xff4c7296, 0xff8ec2d6, 0xff4a4e54};
+    const float label_size = 9.5f, label_w = 76;
+    const float lh = kd_text_line_height(KD_FACE_BODY, label_size);
+    const int first = page * KD_SHEET_PER_PAGE;
+    int index = 0;
     for (int i = 0; i < reg.count; i++) {
         const SpriteDef *d = reg.sprites[i].def;
         if (*filter && !strstr(d->key, filter)) continue;
-        int slot = matched++ - first;
+        int slot = index++ - first;
         if (slot < 0 || slot >= KD_SHEET_PER_PAGE) continue;
         int col = slot % 16, row = slot / 16;
         float cx = 80.0f * col, cy = 100.0f * row + 10;
         kd_fill_rect(KdRect{cx + 1, cy + 1, 78, 98}, grounds[(col + row) % 4]);
+        // The key takes one line under the sprite, or two when it is long;
+        // the sprite then stands higher to leave them room.
+        int split = kd_sheet_label_split(d->key, label_w, label_size);
+        bool two = d->key[split] != 0;
+        float label_y = two ? cy + 99 - 2 * lh : cy + 85;
+        float bottom = two ? label_y - 2 : cy + 100 - 17;
         float k = 0.625f;
         k = std::fmin(k, 76.0f / d->w);
-        k = std::fmin(k, 80.0f / d->h);
+        k = std::fmin(k, std::fmin(80.0f, bottom - cy - 3) / d->h);
         float w = d->w * k, h = d->h * k;
-        kd_sprite_draw(i, KdRect{cx + (80 - w) / 2, cy + 100 - 17 - h, w, h}, 0xffffffff, false, clock);
-        char label[24];
-        snprintf(label, sizeof label, "%.18s", d->key);
-        kd_text_draw(KD_FACE_BODY, 9.5f, cx + 2, cy + 85, 0xffe6e6e6, label);
+        kd_sprite_draw(i, KdRect{cx + (80 - w) / 2, bottom - h, w, h}, 0xffffffff, false, clock);
+        // A dark band under the key keeps it readable on the light grounds.
+        kd_fill_rect(KdRect{cx + 1, label_y - 1, 78, cy + 99 - (label_y - 1)}, 0xb4000000u);
+        kd_text_draw_n(KD_FACE_BODY, label_size, cx + 2, label_y, 0xffe6e6e6, d->key, split);
+        if (two) kd_text_draw_fit(KD_FACE_BODY, label_size, cx + 2, label_y + lh, label_w, 0xffe6e6e6, d->key + split);
     }
     return matched;
 }

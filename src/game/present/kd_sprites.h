@@ -60,6 +60,12 @@ void kd_art_note_painted_use(void);
 // page, on the canvas; "terrain" shows the ground looks instead. Returns the
 // number of sprites that matched.
 int kd_art_sheet(const char *filter, int page, uint32_t clock);
+// A sheet page past the last, or of nothing: a title that says so and no
+// cells. what names the things ("sprites", "ground looks").
+void kd_sheet_empty_page(const char *what, int page, int pages, int items);
+// Where a key's label breaks when it needs two lines of the given width (the
+// byte count of the first line; the key's length when one line holds it).
+int kd_sheet_label_split(const char *key, float width, float size);
 
 // The parts below have rules of their own; the tests and benchmarks use them
 // directly.

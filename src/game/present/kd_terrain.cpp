@@ -336,6 +336,13 @@ void kd_background_paint(int which, uint8_t *buf) {
 
 void kd_look_sheet(int page) {
     if (page < 0) page = 0;
+    // Checked before any arithmetic: a page far past the last must not
+    // overflow into a look number.
+    const int pages = ((int)KD_T_COUNT + (int)KD_LOOKS_PER_SHEET_PAGE - 1) / (int)KD_LOOKS_PER_SHEET_PAGE;
+    if (page >= pages) {
+        kd_sheet_empty_page("ground looks", page, pages, KD_T_COUNT);
+        return;
+    }
     // The textures follow the window scale like every other cached picture.
     if (cache.sheet_gen != kd_scale_generation()) {
         for (SDL_Texture *&t : cache.sheet_tex)
@@ -352,7 +359,7 @@ void kd_look_sheet(int page) {
         if (!cache.sheet_tex[t]) cache.sheet_tex[t] = kd_texture_from_rgba(kd_look_pixels(t), SIDE, SIDE, true);
         kd_draw_texture(cache.sheet_tex[t], nullptr, KdRect{x, y, 204, 204}, 0xffffffff, false);
         const char *key = kd_terrain_defs[t].key;
-        kd_text_draw(KD_FACE_BODY, 15, x + 2, y + 208, 0xffe6e6e6, key && *key ? key : "?");
+        kd_text_draw_fit(KD_FACE_BODY, 15, x + 2, y + 208, 200, 0xffe6e6e6, key && *key ? key : "?");
     }
 }
 

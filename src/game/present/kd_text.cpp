@@ -222,26 +222,28 @@ float bitmap_text(float size, float x, float y, uint32_t colour, const char *tex
     int count = kd_text_bitmap_bytes(text, n, bytes);
     float s = kd_scale();
     int g = kd_text_bitmap_cell(size, s);
+    int k = kd_text_bitmap_scale(size, s);
     SDL_Renderer *r = renderer();
     if (draw && r && count > 0 && (colour >> 24) != 0) {
-        float k = kd_text_bitmap_scale(size, s);
         float px, py;
         snap_point(x, y, &px, &py);
-        SDL_SetRenderScale(r, k, k);
+        // The glyphs sit in the middle of the size's cell, on whole pixels.
+        py += std::floor(0.25f * g + (g - 8 * k) / 2.0f);
+        SDL_SetRenderScale(r, (float)k, (float)k);
         bool clipped = SDL_RenderClipEnabled(r);
         SDL_Rect clip = {0, 0, 0, 0};
         if (clipped) {
             SDL_GetRenderClipRect(r, &clip);
-            SDL_Rect scaled = {(int)std::floor(clip.x / k), (int)std::floor(clip.y / k),
-                               (int)std::ceil(clip.w / k) + 1, (int)std::ceil(clip.h / k) + 1};
+            SDL_Rect scaled = {(int)std::floor((float)clip.x / k), (int)std::floor((float)clip.y / k),
+                               (int)std::ceil((float)clip.w / k) + 1, (int)std::ceil((float)clip.h / k) + 1};
             SDL_SetRenderClipRect(r, &scaled);
         }
         SDL_SetRenderDrawColor(r, colour & 0xff, (colour >> 8) & 0xff, (colour >> 16) & 0xff, colour >> 24);
-        SDL_RenderDebugText(r, px / k, (py + 0.25f * g) / k, bytes);
+        SDL_RenderDebugText(r, px / k, py / k, bytes);
         SDL_SetRenderScale(r, 1, 1);
         if (clipped) SDL_SetRenderClipRect(r, &clip);
     }
-    return (float)g * count / s;
+    return (float)(8 * k) * count / s;
 }
 
 float text_run(int face, float size, float x, float y, uint32_t colour, const char *text, int n, bool draw) {
@@ -272,8 +274,13 @@ int kd_text_bitmap_cell(float size, float scale) {
     return (int)g;
 }
 
-// In floating point: a cell under 8 pixels still draws, shrunk below 1.
-float kd_text_bitmap_scale(float size, float scale) { return (float)kd_text_bitmap_cell(size, scale) / 8.0f; }
+// Whole pixels only: a glyph scaled by a fraction loses or doubles some of its
+// rows and columns, and an M reads as an N. Below one the font keeps its own
+// 8 pixels, wider than the size asks but readable.
+int kd_text_bitmap_scale(float size, float scale) {
+    int k = kd_text_bitmap_cell(size, scale) / 8;
+    return k < 1 ? 1 : k;
+}
 
 int kd_text_bitmap_bytes(const char *text, int n, char *out) {
     int count = 0, pos = 0;
@@ -379,6 +386,57 @@ float kd_text_measure(int face, float size, const char *text) {
 
 float kd_text_measure_n(int face, float size, const char *text, int n) {
     return text_run(face, size, 0, 0, 0, text, n, false);
+}
+
+// The ellipsis a face can show: the single character when the face has it,
+// three full stops otherwise (the built-in font has only ASCII).
+static const char *ellipsis(int face) {
+    Font *f = font_for(face);
+    if (f && FT_Get_Char_Index(f->face, 0x2026) != 0) return "\xe2\x80\xa6";
+    return "...";
+}
+
+float kd_text_fit(int face, float size, const char *text, float width, char *out, int out_size) {
+    if (!out || out_size <= 0) return 0;
+    out[0] = 0;
+    if (!text) return 0;
+    int len = (int)strlen(text);
+    // Where each whole character ends, so nothing is cut inside one.
+    int ends[256], count = 0, pos = 0;
+    while (pos < len && count < 256) {
+        kd_utf8_next(text, len, &pos);
+        ends[count++] = pos;
+    }
+    int whole = count < 256 ? len : ends[count - 1];
+    float full = kd_text_measure_n(face, size, text, whole);
+    if (whole == len && full <= width && len < out_size) {
+        memcpy(out, text, (size_t)len + 1);
+        return full;
+    }
+    const char *ell = ellipsis(face);
+    int ell_len = (int)strlen(ell);
+    float ell_w = kd_text_measure(face, size, ell);
+    if (ell_w > width || ell_len >= out_size) return 0;
+    // Widths grow with every character: the longest prefix that fits is found
+    // by halving.
+    int lo = 0, hi = count;  // prefixes of lo characters fit; of hi + 1 not known
+    while (lo < hi) {
+        int mid = (lo + hi + 1) / 2;
+        int n = ends[mid - 1];
+        if (n + ell_len < out_size && kd_text_measure_n(face, size, text, n) + ell_w <= width) lo = mid;
+        else hi = mid - 1;
+    }
+    int n = lo > 0 ? ends[lo - 1] : 0;
+    while (n > 0 && text[n - 1] == ' ') n--;  // "the Drowned..." rather than "the Drowned ..."
+    memcpy(out, text, (size_t)n);
+    memcpy(out + n, ell, (size_t)ell_len + 1);
+    return kd_text_measure(face, size, out);
+}
+
+float kd_text_draw_fit(int face, float size, float x, float y, float width, uint32_t colour, const char *text) {
+    char buf[512];
+    kd_text_fit(face, size, text, width, buf, sizeof buf);
+    return kd_text_draw(face, size, x, y, colour, buf);
 }
 
 float kd_text_line_height(int face, float size) {

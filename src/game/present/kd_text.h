@@ -23,6 +23,13 @@ float kd_text_measure_n(int face, float size, const char *text, int n);
 float kd_text_line_height(int face, float size);
 void kd_text_centred(int face, float size, KdRect r, uint32_t colour, const char *text);
 void kd_text_right(int face, float size, float right, float y, uint32_t colour, const char *text);
+// Text cut to fit a width: the text itself when it fits, else the longest run
+// of whole characters that fits with an ellipsis after it (nothing at all when
+// not even the ellipsis fits). Writes it into out, always terminated, and
+// returns its width.
+float kd_text_fit(int face, float size, const char *text, float width, char *out, int out_size);
+// Draws text cut to fit the width as kd_text_fit does; returns the width drawn.
+float kd_text_draw_fit(int face, float size, float x, float y, float width, uint32_t colour, const char *text);
 // Word-wrapped text; returns the height used. max_lines > 0 drops what would
 // start a later line; a word wider than the width overflows.
 float kd_text_wrapped(int face, float size, float x, float y, float width, uint32_t colour, const char *text,
@@ -34,9 +41,10 @@ void kd_text_flush(void);
 // Decodes one UTF-8 sequence at text[*pos] (before n) and moves *pos past it.
 uint32_t kd_utf8_next(const char *text, int n, int *pos);
 // The built-in font's cell in pixels for a size at a window scale, and the
-// render scale that draws its 8-pixel glyphs at that cell.
+// whole-pixel scale its 8-pixel glyphs are drawn at (the largest that fits
+// the cell, at least 1); each character then takes 8 x that many pixels.
 int kd_text_bitmap_cell(float size, float scale);
-float kd_text_bitmap_scale(float size, float scale);
+int kd_text_bitmap_scale(float size, float scale);
 // The text the built-in font shows: printable ASCII, "?" for anything else,
 // at most 255 characters; returns the count.
 int kd_text_bitmap_bytes(const char *text, int n, char *out);
