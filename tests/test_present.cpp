@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 #include <algorithm>
 
@@ -123,6 +125,62 @@ TEST(Fonts, CandidatesInOrderAndFoldersThatFit) {
     EXPECT_STREQ(folders[3], "/home/someone/.fonts");
     if (home) setenv("HOME", saved.c_str(), 1);
     else unsetenv("HOME");
+}
+
+TEST(Fonts, LinkLoopsInTheFontFoldersAreWalkedOnce) {
+    char tmpl[] = "/tmp/kd_fonts_XXXXXX";
+    ASSERT_TRUE(mkdtemp(tmpl));
+    std::string home = tmpl, fonts = home + "/.fonts";
+    ASSERT_EQ(mkdir(fonts.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((fonts + "/sub").c_str(), 0755), 0);
+    for (const std::string &f : {fonts + "/KdLoopTest.ttf", fonts + "/sub/KdLoopTestB.ttf"}) {
+        FILE *fp = fopen(f.c_str(), "wb");
+        ASSERT_TRUE(fp);
+        fclose(fp);
+    }
+    // Six links back to the folder itself, one up to the home folder and one
+    // across into the sub-folder: every way round ends where it began.
+    for (int i = 0; i < 6; i++)
+        ASSERT_EQ(symlink(".", (fonts + "/loop" + std::to_string(i)).c_str()), 0);
+    ASSERT_EQ(symlink("..", (fonts + "/sub/up").c_str()), 0);
+    ASSERT_EQ(symlink("sub", (fonts + "/again").c_str()), 0);
+    static char found[64][KD_FONT_PATH_MAX];
+    Uint64 t0 = SDL_GetTicks();
+    bool loop = false;
+    EXPECT_EQ(kd_font_walk(fonts.c_str(), found, 64, &loop), 2);
+    EXPECT_LT(SDL_GetTicks() - t0, 1000u);
+    EXPECT_TRUE(loop);
+    // Walked from the sub-folder, the link up reaches the folder above with
+    // its file, and leads round again.
+    EXPECT_EQ(kd_font_walk((fonts + "/sub").c_str(), found, 64, &loop), 2);
+    EXPECT_TRUE(loop);
+    // Two links to one sibling folder are no loop: its file is listed once.
+    std::string plain = home + "/plain";
+    ASSERT_EQ(mkdir(plain.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((plain + "/a").c_str(), 0755), 0);
+    FILE *fp = fopen((plain + "/a/one.ttf").c_str(), "wb");
+    ASSERT_TRUE(fp);
+    fclose(fp);
+    ASSERT_EQ(symlink("a", (plain + "/b").c_str()), 0);
+    ASSERT_EQ(symlink("a", (plain + "/c").c_str()), 0);
+    EXPECT_EQ(kd_font_walk(plain.c_str(), found, 64, &loop), 1);
+    EXPECT_FALSE(loop);
+    // The same through the start-up search, with these as the user's fonts.
+    const char *was = getenv("HOME");
+    std::string saved = was ? was : "";
+    setenv("HOME", home.c_str(), 1);
+    kd_font_forget();
+    const char *names[] = {"KdLoopTestB.ttf"};
+    t0 = SDL_GetTicks();
+    int n = kd_font_candidates(names, 1, found, KD_FONT_FOUND_MAX);
+    EXPECT_LT(SDL_GetTicks() - t0, 5000u);
+    kd_font_forget();
+    if (was) setenv("HOME", saved.c_str(), 1);
+    else unsetenv("HOME");
+    ASSERT_GE(n, 1);
+    EXPECT_NE(std::string(found[0]).find("KdLoopTestB.ttf"), std::string::npos);
+    std::string cmd = "rm -rf " + home;
+    EXPECT_EQ(system(cmd.c_str()), 0);
 }
 
 // ---------------------------------------------------------------- drawing

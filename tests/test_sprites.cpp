@@ -5,6 +5,7 @@
 #include "kd_log_capture.h"
 #include "present/kd_platform.h"
 #include "present/kd_sprites.h"
+#include "present/kd_text.h"
 #include "kd_bmp.h"
 #include "kd_test_util.h"
 #include <SDL3/SDL.h>
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -367,6 +369,76 @@ TEST(PaintedPictures, DecodeChecksTheSizeFirst) {
     EXPECT_EQ(kd_art_load_picture("/nonexistent/kd/picture.png", &px, &w, &h), KD_PNG_BAD);
 }
 
+// A file of n bytes that takes no room on the disk.
+void sparse_file(const std::string &path, off_t n) {
+    FILE *f = fopen(path.c_str(), "wb");
+    ASSERT_TRUE(f) << path;
+    ASSERT_EQ(ftruncate(fileno(f), n), 0);
+    fclose(f);
+}
+
+long peak_kib() {
+    struct rusage ru;
+    getrusage(RUSAGE_SELF, &ru);
+    return ru.ru_maxrss;
+}
+
+TEST(PaintedPictures, GiantsFoldersAndPipesAreRefusedUnread) {
+    std::string dir = temp_dir();
+    uint8_t *px = nullptr;
+    int w = 0, h = 0;
+    // A painted file of 2.2 GB, and one just over the bound: refused by their
+    // size, without reading them, in no time and no memory.
+    struct {
+        off_t bytes;
+        int result;
+    } sizes[] = {{(off_t)2200 << 20, KD_PNG_FILE_TOO_LARGE},
+                 {(off_t)KD_PAINTED_FILE_MAX + 1, KD_PNG_FILE_TOO_LARGE},
+                 {(off_t)KD_PAINTED_FILE_MAX, KD_PNG_BAD}};  // read, but zeros are no picture
+    for (auto &c : sizes) {
+        std::string path = dir + "/giant.png";
+        sparse_file(path, c.bytes);
+        long before = peak_kib();
+        Uint64 t0 = SDL_GetTicks();
+        EXPECT_EQ(kd_art_load_picture(path.c_str(), &px, &w, &h), c.result) << c.bytes;
+        EXPECT_LT(SDL_GetTicks() - t0, 2000u) << c.bytes;
+        EXPECT_LT(peak_kib() - before, 64 * 1024) << c.bytes << " bytes should not be held in memory";
+        EXPECT_EQ(px, nullptr);
+        unlink(path.c_str());
+    }
+    // Only regular files are opened: a folder or a pipe named like a picture
+    // is refused at once (a pipe would otherwise wait for a writer forever).
+    std::string folder = dir + "/folder.png", pipe = dir + "/pipe.png";
+    mkdir(folder.c_str(), 0755);
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+    for (const std::string &path : {folder, pipe}) {
+        EXPECT_EQ(kd_art_load_picture(path.c_str(), &px, &w, &h), KD_PNG_BAD) << path;
+        EXPECT_EQ(px, nullptr);
+    }
+    // The same rules for a font file, with its own bound, and the reasons.
+    size_t len = 77;
+    int why = -1;
+    std::string font = dir + "/big.ttf";
+    sparse_file(font, (off_t)KD_FONT_FILE_MAX + 1);
+    EXPECT_EQ(kd_text_font_file_load(font.c_str(), &len, &why), nullptr);
+    EXPECT_EQ(why, KD_FILE_TOO_LARGE);
+    EXPECT_EQ(len, 0u);
+    EXPECT_EQ(kd_text_font_file_load(pipe.c_str(), &len, &why), nullptr);
+    EXPECT_EQ(why, KD_FILE_NOT_REGULAR);
+    EXPECT_EQ(kd_text_font_file_load(folder.c_str(), &len, &why), nullptr);
+    EXPECT_EQ(why, KD_FILE_NOT_REGULAR);
+    EXPECT_EQ(kd_text_font_file_load((dir + "/none.ttf").c_str(), &len, &why), nullptr);
+    EXPECT_EQ(why, KD_FILE_MISSING);
+    write_file(font, "abc", 3);
+    void *bytes = kd_text_font_file_load(font.c_str(), &len, &why);
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(why, KD_FILE_OK);
+    EXPECT_EQ(len, 3u);
+    EXPECT_EQ(memcmp(bytes, "abc", 4), 0);  // with its closing zero
+    SDL_free(bytes);
+    unlink(pipe.c_str());
+}
+
 TEST(PaintedPictures, FramesCountFromTheFirstUntilOneIsMissing) {
     std::string dir = temp_dir();
     std::string sp = dir + "/sprites";
@@ -507,6 +579,27 @@ TEST_F(SpriteTextures, ANewScaleRemakesEverySprite) {
     kd_sprite_draw(i, KdRect{0, 0, 64, 64}, 0xffffffff, false, 0);
     ASSERT_EQ(kd_sprite_cached_sizes(i, 0, w, h), 1);  // the old size is gone
     EXPECT_EQ(w[0], 96);
+}
+
+TEST_F(SpriteTextures, AGiantPaintingIsRefusedWithTheUsualFallback) {
+    std::string dir = temp_dir();
+    mkdir((dir + "/sprites").c_str(), 0755);
+    std::string giant = dir + "/sprites/person_hero.png";
+    sparse_file(giant, (off_t)2200 << 20);
+    EnvVar art("KD_ART_DIR", dir.c_str());
+    LogCapture log;
+    ASSERT_TRUE(kd_art_start());
+    int hero = kd_sprite_find("person_hero");
+    ASSERT_EQ(kd_sprite_painted_frames(hero), 1);
+    Uint64 t0 = SDL_GetTicks();
+    kd_sprite_draw(hero, KdRect{0, 0, 64, 88}, 0xffffffff, false, 0);
+    EXPECT_LT(SDL_GetTicks() - t0, 2000u);
+    EXPECT_EQ(log.count("art: " + giant + " is larger than 16 MB; refused"), 1);
+    EXPECT_EQ(log.count("art: could not decode " + giant + "; using the generated sprite"), 1);
+    EXPECT_EQ(kd_sprite_painted_frames(hero), 0);
+    int w[3], h[3];
+    EXPECT_EQ(kd_sprite_cached_sizes(hero, 0, w, h), 1);  // drawn from its own frames
+    unlink(giant.c_str());
 }
 
 TEST_F(SpriteTextures, AnUndecodablePaintingFallsBackToTheDrawing) {

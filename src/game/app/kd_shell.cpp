@@ -12,6 +12,7 @@
 #include <SDL3/SDL.h>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -36,6 +37,19 @@ void stop_graphics(Started *st) {
     *st = Started{};
 }
 
+// An environment variable that is there and says something: an empty one is
+// taken as not set, as a user who cleared it meant.
+bool env_given(const char *name) {
+    const char *v = SDL_getenv(name);
+    return v && *v;
+}
+
+// SDL would take an empty driver name as a driver called "" and fail to start.
+void forget_empty(const char *name) {
+    const char *v = SDL_getenv(name);
+    if (v && !*v) SDL_UnsetEnvironmentVariable(SDL_GetEnvironment(), name);
+}
+
 }  // namespace
 
 int kd_run_graphical(const LaunchOptions *o) {
@@ -48,10 +62,12 @@ int kd_run_graphical(const LaunchOptions *o) {
     // Headless runs draw off screen with the software renderer, so they need no
     // display and give the same pixels everywhere, unless the user chose a
     // video driver or a renderer.
-    if (headless && !SDL_getenv("SDL_VIDEO_DRIVER")) SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "offscreen");
+    for (const char *name : {"SDL_VIDEO_DRIVER", "SDL_RENDER_DRIVER", "SDL_FRAMEBUFFER_ACCELERATION"})
+        forget_empty(name);
+    if (headless && !env_given("SDL_VIDEO_DRIVER")) SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "offscreen");
     // A hidden window is never presented: backing its surface with a GPU
     // renderer would only cost a quarter of a second of start-up.
-    if (headless && !SDL_getenv("SDL_FRAMEBUFFER_ACCELERATION")) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (headless && !env_given("SDL_FRAMEBUFFER_ACCELERATION")) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (!SDL_Init(SDL_INIT_VIDEO)) {
         fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
         return 1;
@@ -60,7 +76,7 @@ int kd_run_graphical(const LaunchOptions *o) {
     vs.hidden = headless;
     vs.fullscreen = o->fullscreen && !o->windowed && !headless;
     vs.interactive = !headless;
-    vs.software = o->software || (headless && !SDL_getenv("SDL_RENDER_DRIVER"));
+    vs.software = o->software || (headless && !env_given("SDL_RENDER_DRIVER"));
     vs.no_fonts = o->no_fonts;
 
     int code = 0;

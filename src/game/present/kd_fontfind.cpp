@@ -36,9 +36,78 @@ void add(std::vector<std::string> &list, const char *path) {
     list.emplace_back(path);
 }
 
+// A folder already walked, known by its device and inode: links that lead
+// back up the tree (or into a sibling) are walked once, not round and round.
+struct FolderId {
+    dev_t dev;
+    ino_t ino;
+    bool open;  // being walked now: reaching it again is a loop
+};
+
+struct Walk {
+    std::vector<std::string> *list;  // where files go; none only to look for loops
+    std::vector<FolderId> seen;
+    bool loop;
+};
+
+void walk(Walk &w, const char *dir, int depth) {
+    if (depth > MAX_DEPTH) return;
+    struct stat self;
+    if (stat(dir, &self) != 0 || !S_ISDIR(self.st_mode)) return;
+    for (const FolderId &f : w.seen)
+        if (f.dev == self.st_dev && f.ino == self.st_ino) {
+            if (f.open) w.loop = true;
+            return;
+        }
+    size_t me = w.seen.size();
+    w.seen.push_back(FolderId{self.st_dev, self.st_ino, true});
+    DIR *d = opendir(dir);
+    if (d) {
+        char path[KD_FONT_PATH_MAX];
+        while (struct dirent *ent = readdir(d)) {
+            if (ent->d_name[0] == '.') continue;
+            int n = snprintf(path, sizeof path, "%s/%s", dir, ent->d_name);
+            if (n < 0 || n >= (int)sizeof path) continue;  // too long to open: skipped
+            bool is_dir = ent->d_type == DT_DIR, is_file = ent->d_type == DT_REG;
+            if (ent->d_type == DT_UNKNOWN || ent->d_type == DT_LNK) {
+                struct stat st;
+                if (stat(path, &st) != 0) continue;
+                is_dir = S_ISDIR(st.st_mode);
+                is_file = S_ISREG(st.st_mode);
+            }
+            if (is_dir) walk(w, path, depth + 1);
+            else if (is_file && w.list) add(*w.list, path);
+        }
+        closedir(d);
+    }
+    w.seen[me].open = false;
+}
+
+// Fontconfig follows links without remembering where it has been: two links
+// back to their own folder in ~/.fonts keep it scanning for minutes. Its
+// folders are looked over first, and with a loop anywhere the system's list
+// is not asked for; the folders walked below still find the fonts.
 void read_fontconfig(std::vector<std::string> &list) {
-    FcConfig *config = FcInitLoadConfigAndFonts();
+    FcConfig *config = FcInitLoadConfig();
     if (!config) return;
+    bool safe = true;
+    if (FcStrList *dirs = FcConfigGetFontDirs(config)) {
+        while (FcChar8 *dir = FcStrListNext(dirs)) {
+            Walk w = {nullptr, {}, false};
+            walk(w, (const char *)dir, 0);
+            if (w.loop) {
+                fprintf(stderr, "fonts: links under %s lead round in a circle; fontconfig is not asked\n",
+                        (const char *)dir);
+                safe = false;
+                break;
+            }
+        }
+        FcStrListDone(dirs);
+    }
+    if (!safe || !FcConfigBuildFonts(config)) {
+        FcConfigDestroy(config);
+        return;
+    }
     FcPattern *pattern = FcPatternCreate();
     FcObjectSet *objects = FcObjectSetBuild(FC_FILE, (char *)nullptr);
     FcFontSet *set = (pattern && objects) ? FcFontList(config, pattern, objects) : nullptr;
@@ -55,35 +124,19 @@ void read_fontconfig(std::vector<std::string> &list) {
     FcConfigDestroy(config);
 }
 
-void walk(std::vector<std::string> &list, const char *dir, int depth) {
-    if (depth > MAX_DEPTH) return;
-    DIR *d = opendir(dir);
-    if (!d) return;
-    char path[KD_FONT_PATH_MAX];
-    while (struct dirent *ent = readdir(d)) {
-        if (ent->d_name[0] == '.') continue;
-        int n = snprintf(path, sizeof path, "%s/%s", dir, ent->d_name);
-        if (n < 0 || n >= (int)sizeof path) continue;  // too long to open: skipped
-        bool is_dir = ent->d_type == DT_DIR, is_file = ent->d_type == DT_REG;
-        if (ent->d_type == DT_UNKNOWN || ent->d_type == DT_LNK) {
-            struct stat st;
-            if (stat(path, &st) != 0) continue;
-            is_dir = S_ISDIR(st.st_mode);
-            is_file = S_ISREG(st.st_mode);
-        }
-        if (is_dir) walk(list, path, depth + 1);
-        else if (is_file) add(list, path);
-    }
-    closedir(d);
-}
-
 void read_catalogue(void) {
     if (cat.read) return;
     cat.read = true;
     read_fontconfig(cat.files[0]);
     char folders[PLACES - 1][KD_FONT_PATH_MAX];
     int nf = kd_font_folders(folders, PLACES - 1);
-    for (int f = 0; f < nf; f++) walk(cat.files[f + 1], folders[f], 0);
+    // One memory of folders for all places: a folder that two places reach
+    // (a link from the user's fonts into the system's) is searched once.
+    Walk w = {nullptr, {}, false};
+    for (int f = 0; f < nf; f++) {
+        w.list = &cat.files[f + 1];
+        walk(w, folders[f], 0);
+    }
 }
 
 }  // namespace
@@ -122,6 +175,15 @@ int kd_font_candidates(const char *const *names, int count, char out[][KD_FONT_P
                 break;  // the first file of this name in this place
             }
     return n;
+}
+
+int kd_font_walk(const char *dir, char out[][KD_FONT_PATH_MAX], int max, bool *loop) {
+    std::vector<std::string> list;
+    Walk w = {&list, {}, false};
+    walk(w, dir, 0);
+    if (loop) *loop = w.loop;
+    for (int i = 0; i < max && i < (int)list.size(); i++) snprintf(out[i], KD_FONT_PATH_MAX, "%s", list[i].c_str());
+    return (int)list.size();
 }
 
 void kd_font_forget(void) {

@@ -12,6 +12,11 @@ int kd_font_folders(char out[][KD_FONT_PATH_MAX], int max);
 // name in one place before the next place. Writes the full paths found, best
 // first, and returns how many (at most max).
 int kd_font_candidates(const char *const *names, int count, char out[][KD_FONT_PATH_MAX], int max);
+// Every file in a folder and the folders below it (at most 8 deep), each
+// folder walked once however many links lead to it. Writes up to max paths
+// and returns how many there are; *loop tells whether a link led back into
+// a folder being walked.
+int kd_font_walk(const char *dir, char out[][KD_FONT_PATH_MAX], int max, bool *loop);
 // The places are read once and kept until this is called (after the fonts
 // are loaded), so several faces share one search.
 void kd_font_forget(void);

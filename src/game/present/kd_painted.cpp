@@ -68,8 +68,9 @@ int kd_art_load_picture(const char *path, uint8_t **out, int *w, int *h) {
     *out = nullptr;
     *w = *h = 0;
     size_t n = 0;
-    void *data = SDL_LoadFile(path, &n);
-    if (!data) return KD_PNG_BAD;
+    int why = 0;
+    void *data = kd_file_load(path, KD_PAINTED_FILE_MAX, &n, &why);
+    if (!data) return why == KD_FILE_TOO_LARGE ? KD_PNG_FILE_TOO_LARGE : KD_PNG_BAD;
     int r = kd_art_decode((const uint8_t *)data, n, out, w, h);
     SDL_free(data);
     return r;

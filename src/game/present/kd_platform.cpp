@@ -468,3 +468,44 @@ int kd_app_run(App *app) {
     }
     return 0;
 }
+
+void *kd_file_load(const char *path, size_t max, size_t *len, int *why) {
+    int dummy;
+    if (!why) why = &dummy;
+    if (len) *len = 0;
+    *why = KD_FILE_MISSING;
+    SDL_PathInfo info;
+    if (!path || !SDL_GetPathInfo(path, &info)) return nullptr;
+    // Only a plain file: a folder cannot be read and a pipe or a device could
+    // block the start-up forever or never end.
+    *why = KD_FILE_NOT_REGULAR;
+    if (info.type != SDL_PATHTYPE_FILE) return nullptr;
+    *why = KD_FILE_TOO_LARGE;
+    if (info.size > (Uint64)max) return nullptr;
+    *why = KD_FILE_UNREADABLE;
+    SDL_IOStream *io = SDL_IOFromFile(path, "rb");
+    if (!io) return nullptr;
+    // The file may have changed since it was measured: its open size decides.
+    Sint64 size = SDL_GetIOSize(io);
+    if (size < 0 || (Uint64)size > (Uint64)max) {
+        if (size > 0) *why = KD_FILE_TOO_LARGE;
+        SDL_CloseIO(io);
+        return nullptr;
+    }
+    uint8_t *bytes = (uint8_t *)SDL_malloc((size_t)size + 1);
+    if (!bytes) {
+        SDL_CloseIO(io);
+        return nullptr;
+    }
+    size_t got = 0;
+    while (got < (size_t)size) {
+        size_t n = SDL_ReadIO(io, bytes + got, (size_t)size - got);
+        if (n == 0) break;
+        got += n;
+    }
+    SDL_CloseIO(io);
+    bytes[got] = 0;
+    if (len) *len = got;
+    *why = KD_FILE_OK;
+    return bytes;
+}

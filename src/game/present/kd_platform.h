@@ -6,6 +6,7 @@
 // uniform scale and a centring offset, so the canvas keeps its shape in any
 // window and the bars around it stay black.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 struct SDL_Window;
@@ -80,6 +81,14 @@ float kd_offset_y(void);
 bool kd_fullscreen(void);
 void kd_toggle_fullscreen(void);
 SDL_Texture *kd_texture_from_rgba(const uint8_t *pixels, int w, int h, bool smooth);
+
+// Files read from outside (painted art, fonts): what became of a read.
+enum { KD_FILE_OK = 0, KD_FILE_MISSING = 1, KD_FILE_NOT_REGULAR = 2, KD_FILE_TOO_LARGE = 3, KD_FILE_UNREADABLE = 4 };
+// Reads a whole regular file of at most max bytes. The size and the kind of
+// file are checked first, so a giant, a folder or a pipe is refused before a
+// byte is read or a byte of memory is taken. Returns the bytes (SDL_free them;
+// a zero byte follows them) and their count, or null with *why set.
+void *kd_file_load(const char *path, size_t max, size_t *len, int *why);
 
 // Fits the canvas into an output of w x h pixels (the frame starts do this);
 // bumps the scale generation when the scale really changed.

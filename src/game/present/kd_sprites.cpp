@@ -149,6 +149,8 @@ SDL_Texture *painted_texture(const Sprite *sp, int frame, int w, int h, bool *fa
     if (r != KD_PNG_OK) {
         if (r == KD_PNG_TOO_LARGE)
             SDL_Log("art: %s is larger than %d pixels on a side; refused", path, (int)KD_PAINTED_SIDE_MAX);
+        if (r == KD_PNG_FILE_TOO_LARGE)
+            SDL_Log("art: %s is larger than %d MB; refused", path, (int)KD_PAINTED_FILE_MAX >> 20);
         SDL_Log("art: could not decode %s; using the generated sprite", path);
         *failed = true;
         return nullptr;

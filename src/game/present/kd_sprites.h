@@ -20,6 +20,7 @@ enum {
     KD_ART_PATH_MAX = 1024,    // painted folder path, terminator included
     KD_SHEET_PER_PAGE = 112,   // sprites on one page of the art sheet
     KD_PAINTED_SIDE_MAX = 4096,  // painted pictures larger than this are refused
+    KD_PAINTED_FILE_MAX = 16 << 20,  // and painted files of more bytes than this, unread
 };
 
 // Start and stop.
@@ -94,12 +95,13 @@ void kd_art_raster_free(void);
 extern const char kd_art_missing_body[];
 
 // How a painted picture was read.
-enum { KD_PNG_OK = 0, KD_PNG_BAD = 1, KD_PNG_TOO_LARGE = 2 };
+enum { KD_PNG_OK = 0, KD_PNG_BAD = 1, KD_PNG_TOO_LARGE = 2, KD_PNG_FILE_TOO_LARGE = 3 };
 // Decodes a PNG (or any picture stb_image knows) from memory into RGBA,
 // checking its size first; *out is malloc'ed, free() it. Sizes above
 // KD_PAINTED_SIDE_MAX on either side are refused before decoding.
 int kd_art_decode(const uint8_t *data, size_t n, uint8_t **out, int *w, int *h);
-// Loads a painted file by path through the same checks.
+// Loads a painted file by path through the same checks; only a regular file
+// of at most KD_PAINTED_FILE_MAX bytes is read at all.
 int kd_art_load_picture(const char *path, uint8_t **out, int *w, int *h);
 // Area-weighted, alpha-weighted box resampling of sw x sh RGBA to w x h RGBA.
 void kd_art_resample(const uint8_t *src, int sw, int sh, uint8_t *dst, int w, int h);

@@ -57,10 +57,13 @@ bool painted_override(int t, uint8_t *buf) {
     free(src);
     if (!cache.warned[t]) {
         cache.warned[t] = true;
-        if (r == KD_PNG_OK)
+        if (r == KD_PNG_OK) {
             SDL_Log("art: %s is %dx%d, not %dx%d; using the generated ground", path, w, h, SIDE, SIDE);
-        else
+        } else {
+            if (r == KD_PNG_FILE_TOO_LARGE)
+                SDL_Log("art: %s is larger than %d MB; refused", path, (int)KD_PAINTED_FILE_MAX >> 20);
             SDL_Log("art: could not decode %s; using the generated ground", path);
+        }
     }
     return false;
 }

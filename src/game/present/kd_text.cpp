@@ -6,6 +6,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -293,6 +294,10 @@ int kd_text_bitmap_bytes(const char *text, int n, char *out) {
     return count;
 }
 
+void *kd_text_font_file_load(const char *path, size_t *len, int *why) {
+    return kd_file_load(path, KD_FONT_FILE_MAX, len, why);
+}
+
 bool kd_text_start(bool no_fonts) {
     kd_text_stop();
     for (int i = 0; i < KD_FACE_COUNT; i++) ts.owner[i] = -1;
@@ -307,8 +312,13 @@ bool kd_text_start(bool no_fonts) {
         int n = kd_font_candidates(face_lists[i].names, face_lists[i].count, found, KD_FONT_FOUND_MAX);
         for (int k = 0; k < n; k++) {
             size_t len = 0;
-            void *bytes = SDL_LoadFile(found[k], &len);
-            if (!bytes) continue;
+            int why = 0;
+            void *bytes = kd_text_font_file_load(found[k], &len, &why);
+            if (!bytes) {
+                if (why == KD_FILE_TOO_LARGE)
+                    fprintf(stderr, "fonts: %s is larger than %d MB; skipped\n", found[k], (int)KD_FONT_FILE_MAX >> 20);
+                continue;
+            }
             FT_Face face = nullptr;
             if (FT_New_Memory_Face(ts.lib, (const FT_Byte *)bytes, (FT_Long)len, 0, &face) != 0) {
                 SDL_free(bytes);

@@ -3,6 +3,7 @@
 // on screen, or with SDL's built-in 8 x 8 bitmap font when no font is found or
 // --no-fonts is given. Sizes and positions are canvas units.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include "kd_platform.h"
 
@@ -10,6 +11,8 @@ enum { KD_FACE_BODY = 0, KD_FACE_LABEL = 1, KD_FACE_TITLE = 2, KD_FACE_COUNT = 3
 
 // Glyph cache limits.
 enum { KD_GLYPH_SLOTS = 4096, KD_GLYPH_MAX = 3072, KD_ATLAS_SIZE = 1024 };
+// A font file larger than this is not read (no face needs more).
+enum { KD_FONT_FILE_MAX = 64 << 20 };
 
 bool kd_text_start(bool no_fonts);
 void kd_text_stop(void);
@@ -48,6 +51,9 @@ int kd_text_bitmap_scale(float size, float scale);
 // The text the built-in font shows: printable ASCII, "?" for anything else,
 // at most 255 characters; returns the count.
 int kd_text_bitmap_bytes(const char *text, int n, char *out);
+// Reads a font file as the faces are loaded: a regular file of at most
+// KD_FONT_FILE_MAX bytes (kd_file_load's rules and reasons).
+void *kd_text_font_file_load(const char *path, size_t *len, int *why);
 // Glyphs cached now, and the file each face was loaded from ("" when none).
 int kd_text_cached_glyphs(void);
 const char *kd_text_face_file(int face);
