@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include "app/kd_app.h"
 #include "present/kd_fontfind.h"
+#include "present/kd_hud.h"
 #include "present/kd_platform.h"
 #include "present/kd_text.h"
 #include <SDL3/SDL.h>
@@ -603,6 +604,36 @@ TEST_P(VideoEither, TextThatDoesNotFitIsCutWithAnEllipsis) {
     kd_text_fit(0, 13, name, 1000, small, sizeof small);
     EXPECT_EQ(std::string(small).substr(strlen(small) - ell.size()), ell);
     EXPECT_LT(strlen(small), sizeof small);
+}
+
+TEST_P(VideoEither, TheBottomLineSplitsALongInstructionIntoTwoWholeLines) {
+    frame();
+    const float width = 336 - 28;  // the action bar's bottom line
+    struct {
+        const char *text;
+        const char *first;  // the first line it gets
+    } cases[] = {
+        {"Drop the runner's tally-cord - where?  Enter: here.", "Drop the runner's tally-cord - where?"},
+        {"Use the healing salve - on whom?  Enter: yourself.", "Use the healing salve - on whom?"},
+        {"Look", "Look"},
+    };
+    for (auto &c : cases) {
+        int n = kd_bottom_line_split(c.text, width, 12);
+        EXPECT_EQ(std::string(c.text, n), c.first);
+        EXPECT_LE(kd_text_measure_n(0, 12, c.text, n), width);
+        const char *rest = c.text + n;
+        while (*rest == ' ') rest++;
+        EXPECT_LE(kd_text_measure(0, 12, rest), width) << "the second line holds the rest: " << rest;
+    }
+    // With no pause, the break comes after the last whole word that fits.
+    const char *plain = "one two three four five six seven eight nine ten eleven twelve thirteen fourteen";
+    int n = kd_bottom_line_split(plain, width, 12);
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(plain[n], ' ');
+    EXPECT_LE(kd_text_measure_n(0, 12, plain, n), width);
+    int next = n + 1;
+    while (plain[next] && plain[next] != ' ') next++;
+    EXPECT_GT(kd_text_measure_n(0, 12, plain, next), width);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothFonts, VideoEither, ::testing::Values(false, true));

@@ -696,12 +696,13 @@ TEST(ArtSheet, FilterPicksKeysAndPaintedFilesShow) {
     EXPECT_EQ(blue1, 0);
     EXPECT_GE(kd_bmp_count_other(b, c1.x0, c1.y0, c1.x1, c1.y1, c1.ground, 24), 40);
     EXPECT_EQ(kd_bmp_count_other(b, c2.x0, c2.y0, c2.x1, c2.y1, Rgb{0x28, 0x2a, 0x2e}), 0);
-    // A page past the end is bare.
+    // A page past the end is bare but for its title.
     file = dir + "/empty.bmp";
     r = kd_run_game({"--sheet", file, "--sheet-page", "9"});
     ASSERT_EQ(r.code, 0);
     ASSERT_TRUE(kd_bmp_load(file, &b));
-    EXPECT_EQ(kd_bmp_count_other(b, 0, 0, 1280, 720, Rgb{0x28, 0x2a, 0x2e}), 0);
+    EXPECT_EQ(kd_bmp_count_other(b, 0, 40, 1280, 720, Rgb{0x28, 0x2a, 0x2e}), 0);
+    EXPECT_GT(kd_bmp_count_other(b, 0, 0, 1280, 40, Rgb{0x28, 0x2a, 0x2e}), 0);
 }
 
 }  // namespace
