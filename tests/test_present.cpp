@@ -599,6 +599,14 @@ TEST_P(VideoEither, TextThatDoesNotFitIsCutWithAnEllipsis) {
         std::string kept = got.substr(0, got.size() - ell.size());
         EXPECT_EQ(kept.size() % 2, 0u) << width;
     }
+    // A narrow label keeps its first word when the whole does not fit.
+    float main_w = kd_text_measure(0, 13, "Main");
+    EXPECT_FLOAT_EQ(kd_text_fit_label(0, 13, "Main hand", main_w + 1, out, sizeof out), main_w);
+    EXPECT_STREQ(out, "Main");
+    kd_text_fit_label(0, 13, "Main hand", 1000, out, sizeof out);
+    EXPECT_STREQ(out, "Main hand");
+    kd_text_fit_label(0, 13, "Mainmast", main_w + 1, out, sizeof out);
+    EXPECT_EQ(std::string(out).substr(strlen(out) - ell.size()), ell);
     // A buffer too small for the text still gets whole characters and the ellipsis.
     char small[8];
     kd_text_fit(0, 13, name, 1000, small, sizeof small);

@@ -469,7 +469,10 @@ void draw_pack(App *app, Game *g, Entity *e, KdRect a) {
         // The longer names shrink to stay above their own slot.
         float size = 13;
         while (size > 9 && kd_text_measure(0, size, slot_names[k]) > 48) size -= 1;
-        kd_text_centred(0, size, KdRect{s.x - 2, a.y, 48, 16}, KD_COL_TEXT_DIM, slot_names[k]);
+        // Where even the least size is too wide, the first word says enough.
+        char label[24];
+        kd_text_fit_label(0, size, slot_names[k], 48, label, sizeof label);
+        kd_text_centred(0, size, KdRect{s.x - 2, a.y, 48, 16}, KD_COL_TEXT_DIM, label);
         bool hov = kd_ui_hover(s);
         kd_item_slot(s, e->equip[k], 1, false, hov);
         const ItemDef *d = kd_item_def(e->equip[k]);

@@ -443,6 +443,22 @@ float kd_text_fit(int face, float size, const char *text, float width, char *out
     return kd_text_measure(face, size, out);
 }
 
+float kd_text_fit_label(int face, float size, const char *text, float width, char *out, int out_size) {
+    if (!text || !out || out_size <= 0) return kd_text_fit(face, size, text, width, out, out_size);
+    float w = kd_text_measure(face, size, text);
+    const char *space = strchr(text, ' ');
+    if (w > width && space && space > text && space - text < out_size) {
+        int n = (int)(space - text);
+        float fw = kd_text_measure_n(face, size, text, n);
+        if (fw <= width) {
+            memcpy(out, text, (size_t)n);
+            out[n] = 0;
+            return fw;
+        }
+    }
+    return kd_text_fit(face, size, text, width, out, out_size);
+}
+
 float kd_text_draw_fit(int face, float size, float x, float y, float width, uint32_t colour, const char *text) {
     char buf[512];
     kd_text_fit(face, size, text, width, buf, sizeof buf);

@@ -31,6 +31,9 @@ void kd_text_right(int face, float size, float right, float y, uint32_t colour, 
 // not even the ellipsis fits). Writes it into out, always terminated, and
 // returns its width.
 float kd_text_fit(int face, float size, const char *text, float width, char *out, int out_size);
+// A short label for a narrow place: the text when it fits, else its first
+// word when that fits ("Main" for "Main hand"), else cut as kd_text_fit does.
+float kd_text_fit_label(int face, float size, const char *text, float width, char *out, int out_size);
 // Draws text cut to fit the width as kd_text_fit does; returns the width drawn.
 float kd_text_draw_fit(int face, float size, float x, float y, float width, uint32_t colour, const char *text);
 // Word-wrapped text; returns the height used. max_lines > 0 drops what would
