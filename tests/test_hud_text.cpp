@@ -45,6 +45,17 @@ Shot run(const char *mode, std::vector<std::string> args, bool no_fonts) {
     return s;
 }
 
+// The sprites the game registers, and the pages of the sheet they fill.
+int game_sprites() {
+    static int n = [] {
+        int count = kd_art_registry_build(kd_sprite_defs, kd_sprite_def_count);
+        kd_art_registry_free();
+        return count;
+    }();
+    return n;
+}
+int sheet_pages() { return (game_sprites() + KD_SHEET_PER_PAGE - 1) / KD_SHEET_PER_PAGE; }
+
 double lum(Rgb p) { return 0.3 * p.r + 0.59 * p.g + 0.11 * p.b; }
 
 int count_if(const Bmp &b, int x0, int y0, int x1, int y1, bool (*pred)(Rgb)) {
@@ -63,13 +74,14 @@ class OnScreen : public ::testing::TestWithParam<bool> {
 // ------------------------------------------------------------ the art sheet
 
 TEST(SheetPages, APagePastTheLastIsEmptyWithItsTitle) {
+    std::string past = std::to_string(sheet_pages()), last = std::to_string(sheet_pages() - 1);
     struct {
         const char *filter, *page;
         bool empty;
     } cases[] = {
         {"", "2147483647", true},     // once overflowed into a slot number
-        {"", "5", true},              // 542 sprites: pages 0 to 4
-        {"", "4", false},
+        {"", past.c_str(), true},
+        {"", last.c_str(), false},
         {"", "-2147483648", false},   // below 0 counts as 0
         {"terrain", "2147483647", true},  // once wrote outside the texture cache
         {"terrain", "2", true},
@@ -94,11 +106,11 @@ TEST(SheetPages, APagePastTheLastIsEmptyWithItsTitle) {
 }
 
 TEST_P(OnScreen, SheetLabelsStayInTheirCellsAndReadOnEveryGround) {
-    for (int page = 0; page < 5; page++) {
+    for (int page = 0; page < sheet_pages(); page++) {
         Shot s = run("--sheet", {"--sheet-page", std::to_string(page)}, no_fonts());
         ASSERT_TRUE(s.ok);
         const Bmp &b = s.image;
-        int cells = std::min(112, 542 - 112 * page);
+        int cells = std::min((int)KD_SHEET_PER_PAGE, game_sprites() - KD_SHEET_PER_PAGE * page);
         for (int slot = 0; slot < cells; slot++) {
             int x = 80 * (slot % 16), y = 100 * (slot / 16) + 10;
             // The columns between cells stay bare: no label runs over them.
