@@ -286,6 +286,7 @@ TEST_F(Play, HeldArrowsWalkButNotThePressThatChoseATarget) {
     keys[SDL_SCANCODE_DOWN] = true;
     kd_input_held(&app, keys);
     EXPECT_EQ(hy(), y + 1) << "a held arrow steps";
+    frame();  // the frame that starts the step's slide
     app.clock_ms += 50;
     kd_input_held(&app, keys);
     EXPECT_EQ(hy(), y + 1) << "no second step within 130 ms";
@@ -303,6 +304,7 @@ TEST_F(Play, HeldArrowsWalkButNotThePressThatChoseATarget) {
     ev.key = SDLK_DOWN;
     kd_ui_input(&app, &ev);
     EXPECT_EQ(ui()->pending.verb, 0);
+    frame();
     keys[SDL_SCANCODE_DOWN] = true;
     for (int i = 0; i < 4; i++) {
         app.clock_ms += 200;
@@ -317,6 +319,31 @@ TEST_F(Play, HeldArrowsWalkButNotThePressThatChoseATarget) {
     app.clock_ms += 200;
     kd_input_held(&app, keys);
     EXPECT_EQ(hy(), y + 1);
+    app.headless = true;
+}
+
+// Four taps of Right arriving in one batch of events, as a quick finger
+// gives them: the first steps and starts a slide, the others find it running,
+// and only the last of them is kept, for when the slide ends.
+TEST_F(Play, FastTapsInOneBatchTakeOneStepNowAndOneAfterTheSlide) {
+    play("down down");
+    app.headless = false;
+    app.clock_ms += 500;
+    frame();
+    ASSERT_FALSE(kd_view_sliding());
+    int x = hx(), y = hy();
+    for (int i = 0; i < 4; i++) {
+        InputEvent ev = {};
+        ev.kind = KD_IN_KEY;
+        ev.key = SDLK_RIGHT;
+        kd_ui_input(&app, &ev);
+    }
+    EXPECT_EQ(hx(), x + 1) << "one step at once";
+    EXPECT_TRUE(ui()->queued) << "the last tap waits for the slide";
+    for (int i = 0; i < 20; i++) frame();
+    EXPECT_EQ(hx(), x + 2) << "and one step when the slide ends";
+    EXPECT_EQ(hy(), y);
+    EXPECT_FALSE(ui()->queued);
     app.headless = true;
 }
 
