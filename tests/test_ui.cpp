@@ -268,11 +268,15 @@ TEST_F(Play, StepsTakeOneTurnAndBumpsCostNothing) {
     play("up up");
     EXPECT_EQ(hy(), y);
     EXPECT_EQ(g->turn, 4u);
+    // Ctrl with a direction still steps: it is no command of its own.
+    play("ctrl+down ctrl+up");
+    EXPECT_EQ(hy(), y);
+    EXPECT_EQ(g->turn, 6u);
     // The hut's wall north of the start: the step is refused and costs nothing.
     play("up");
     EXPECT_EQ(hy(), y);
     EXPECT_EQ(hx(), x);
-    EXPECT_EQ(g->turn, 4u);
+    EXPECT_EQ(g->turn, 6u);
 }
 
 // Held keys, as the window reads them each frame: a held arrow walks one tile

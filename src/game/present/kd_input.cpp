@@ -551,8 +551,10 @@ void kd_input_world_key(App *app, const InputEvent *ev) {
         if (!ev->repeat) targeting_key(app, ev);
         return;
     }
+    // A direction steps whatever Ctrl says: the table reaches it before the
+    // Ctrl commands.
     int dx, dy;
-    if (!is_ctrl(mod) && key_direction(key, &dx, &dy)) {
+    if (key_direction(key, &dx, &dy)) {
         if (ev->repeat && !headless(app)) return;
         kd_ui_step(app, dx, dy);
         return;
