@@ -420,6 +420,42 @@ TEST_F(Play, DroppingAndGettingThroughItemsAndTheGetPanel) {
     EXPECT_LT(kd_ground_next_at(g, e->map, e->pos, -1), 0);
 }
 
+// In each chooser mode of the Items panel, Enter on the chosen thing does
+// what the mode says, as a click on it does: food chosen to be dropped is
+// dropped, never eaten.
+TEST_F(Play, EnterInAChooserModeDoesWhatTheModeSays) {
+    Entity *e = hero();
+    int meat = -1;
+    for (int i = 0; i < KD_INV_SLOTS; i++)
+        if (e->inv[i].item == KD_I_DRIED_MEAT) meat = i;
+    ASSERT_GE(meat, 0);
+    const int count = e->inv[meat].count;
+    struct {
+        const char *open;
+        int mode, verb;
+    } modes[] = {{"d", KD_ITEMS_DROP, KD_V_DROP}, {"h", KD_ITEMS_GIVE, KD_V_GIVE}, {"u i", KD_ITEMS_USE, KD_V_USE}};
+    for (auto &m : modes) {
+        play(m.open);
+        ASSERT_EQ(kd_ui_screen(), KD_PANEL_ITEMS) << m.open;
+        ASSERT_EQ(ui()->items_mode, m.mode) << m.open;
+        for (int i = 0; i < KD_INV_SLOTS && ui()->items_choice != meat; i++) play("down");
+        ASSERT_EQ(ui()->items_choice, meat) << m.open;
+        play("enter");
+        EXPECT_EQ(kd_ui_screen(), 0) << m.open;
+        EXPECT_EQ(ui()->pending.verb, m.verb) << m.open;
+        EXPECT_EQ(ui()->pending.slot, meat) << m.open;
+        EXPECT_EQ(e->inv[meat].count, count) << m.open << ": nothing eaten";
+        play("esc");
+        EXPECT_EQ(ui()->pending.verb, 0);
+    }
+    EXPECT_EQ(g->turn, 0u);
+    // Plain Items: Enter uses the thing, and food is eaten.
+    play("i");
+    for (int i = 0; i < KD_INV_SLOTS && ui()->items_choice != meat; i++) play("down");
+    play("enter");
+    EXPECT_EQ(e->inv[meat].item == KD_I_DRIED_MEAT ? e->inv[meat].count : 0, count - 1);
+}
+
 TEST_F(Play, ItemsRefusesWhatCannotBeDoneWithTheReason) {
     Entity *e = hero();
     play("i d");
