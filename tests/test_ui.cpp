@@ -456,6 +456,48 @@ TEST_F(Play, EnterInAChooserModeDoesWhatTheModeSays) {
     EXPECT_EQ(e->inv[meat].item == KD_I_DRIED_MEAT ? e->inv[meat].count : 0, count - 1);
 }
 
+// The member card's Pack tab: a click on a place chooses its thing (the
+// Items panel then opens on it), a double click opens the panel on it at once.
+TEST_F(Play, PackGridClickChoosesAndDoubleClickOpensItemsOnIt) {
+    Entity *e = hero();
+    int meat = -1, stone = -1;
+    for (int i = 0; i < KD_INV_SLOTS; i++) {
+        if (e->inv[i].item == KD_I_DRIED_MEAT) meat = i;
+        if (e->inv[i].item == KD_I_SLING_STONE) stone = i;
+    }
+    ASSERT_GE(meat, 0);
+    ASSERT_GE(stone, 0);
+    // The card's tabs, then the places: six to a row, 49 x 43 apart, centred.
+    pointer(KD_IN_PRESS, 960 + 14 + 62 + 29, 368 + 8 + 12, 1);
+    ASSERT_EQ(ui()->card_tab, KD_TAB_PACK);
+    auto place = [&](int i, float *x, float *y) {
+        *x = 974 + (294 - (5 * 49 + 44)) / 2.0f + 49 * (i % 6) + 22;
+        *y = 410 + 70 + 43 * (i / 6) + 20;
+    };
+    float x, y;
+    place(stone, &x, &y);
+    pointer(KD_IN_PRESS, x, y, 1);
+    EXPECT_EQ(kd_ui_screen(), 0) << "one click chooses, nothing opens";
+    EXPECT_EQ(ui()->items_choice, stone);
+    app.clock_ms += 1000;
+    place(meat, &x, &y);
+    pointer(KD_IN_PRESS, x, y, 1);
+    EXPECT_EQ(ui()->items_choice, meat) << "another click, another choice";
+    pointer(KD_IN_PRESS, x, y, 1);
+    EXPECT_EQ(kd_ui_screen(), KD_PANEL_ITEMS) << "a double click opens Items";
+    EXPECT_EQ(ui()->items_choice, meat) << "on the thing clicked";
+    EXPECT_EQ(ui()->items_mode, KD_ITEMS_PLAIN);
+    play("esc");
+    // A choice made on the card is what I shows too.
+    app.clock_ms += 1000;
+    place(stone, &x, &y);
+    pointer(KD_IN_PRESS, x, y, 1);
+    play("i");
+    EXPECT_EQ(kd_ui_screen(), KD_PANEL_ITEMS);
+    EXPECT_EQ(ui()->items_choice, stone);
+    EXPECT_EQ(g->turn, 0u);
+}
+
 TEST_F(Play, ItemsRefusesWhatCannotBeDoneWithTheReason) {
     Entity *e = hero();
     play("i d");

@@ -246,10 +246,18 @@ void walk_one(App *app) {
         ui.walking = false;
 }
 
+// Shows another member: the thing chosen in the last one's pack is no choice in this one's.
+void set_selected(int index) {
+    UiState &ui = U();
+    if (ui.selected == index) return;
+    ui.selected = index;
+    ui.items_choice = KD_ITEMS_NONE;
+    ui.items_count = 0;
+}
+
 void select_by(Game *g, int delta) {
     if (!g || g->party.count <= 0) return;
-    UiState &ui = U();
-    ui.selected = ((ui.selected + delta) % g->party.count + g->party.count) % g->party.count;
+    set_selected(((U().selected + delta) % g->party.count + g->party.count) % g->party.count);
 }
 
 }  // namespace
@@ -341,7 +349,7 @@ Entity *kd_ui_selected(Game *g) {
 }
 
 void kd_ui_select(Game *g, int index) {
-    if (g && index >= 0 && index < g->party.count) U().selected = index;
+    if (g && index >= 0 && index < g->party.count) set_selected(index);
 }
 
 // How far the actor strikes: its weapon's reach, or its missile range while it
@@ -383,7 +391,7 @@ void kd_ui_verb_start(App *app, int verb) {
     Entity *actor = kd_ui_actor(g);
     if (!actor) return;
     int idx = party_index(g, actor);
-    if (idx >= 0) ui.selected = idx;
+    if (idx >= 0) set_selected(idx);
     const VerbInfo &vi = kd_verb_table[verb];
     switch (verb) {
     case KD_V_DROP: kd_panel_items_open_mode(app, KD_ITEMS_DROP); return;
@@ -475,7 +483,7 @@ void kd_ui_solo(App *app, int index) {
     if (g->party.count == 1 && !g->party.solo) return;
     if (!kd_party_set_solo(g, index)) return;
     kd_ui_clear_commands();
-    U().selected = index;
+    set_selected(index);
     kd_view_reset(app->clock_ms);
 }
 
@@ -484,7 +492,7 @@ void kd_ui_regroup(App *app) {
     if (!g || !g->party.solo) return;
     if (!kd_party_set_solo(g, -1)) return;
     kd_ui_clear_commands();
-    U().selected = g->party.leader;
+    set_selected(g->party.leader);
     kd_view_reset(app->clock_ms);
 }
 

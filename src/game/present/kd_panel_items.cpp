@@ -19,7 +19,7 @@
 
 namespace {
 
-enum { WORN = 100, CHOICE_NONE = -1, LIST_ROWS = 12 };
+enum { WORN = KD_ITEMS_WORN, CHOICE_NONE = KD_ITEMS_NONE, LIST_ROWS = 12 };
 
 const char *const slot_names[KD_SLOT_COUNT] = {"Head", "Neck", "Body", "Main hand", "Off hand", "Feet"};
 

@@ -37,6 +37,8 @@ enum {
 
 // Modes of the Items panel: plain, or choosing the thing for a verb.
 enum { KD_ITEMS_PLAIN = 0, KD_ITEMS_USE = 8, KD_ITEMS_DROP = 10, KD_ITEMS_GIVE = 11 };
+// The chosen thing of the shown member: a pack place, or this + an equipment slot.
+enum { KD_ITEMS_WORN = 100, KD_ITEMS_NONE = -1 };
 
 // Tabs of the member card.
 enum { KD_TAB_SHEET = 0, KD_TAB_PACK = 1, KD_TAB_FACE = 2 };
