@@ -376,6 +376,67 @@ TEST_F(Play, VerbKeysTargetAndCancel) {
     EXPECT_EQ(log_line(), "There is nothing there to take.");
 }
 
+// Look reaches any tile, but its overlay marks only the tiles in view that
+// hold something to look at (the cursor marks the rest): never unseen ground,
+// never the whole view.
+TEST_F(Play, LookMarksOnlyTilesInViewThatHoldSomething) {
+    play("down down");
+    const uint32_t clock = app.clock_ms;
+    auto picture = [&]() {
+        app.clock_ms = clock;
+        frame();
+        std::vector<uint8_t> out;
+        SDL_Surface *s = SDL_RenderReadPixels(kd_video_renderer(), nullptr);
+        SDL_Surface *c = s ? SDL_ConvertSurface(s, SDL_PIXELFORMAT_RGBA32) : nullptr;
+        SDL_DestroySurface(s);
+        if (!c) return out;
+        for (int y = 0; y < c->h; y++) {
+            const uint8_t *row = (const uint8_t *)c->pixels + y * c->pitch;
+            out.insert(out.end(), row, row + c->w * 4);
+        }
+        SDL_DestroySurface(c);
+        return out;
+    };
+    std::vector<uint8_t> plain = picture();
+    InputEvent ev = {};
+    ev.kind = KD_IN_KEY;
+    ev.key = 'l';
+    kd_ui_input(&app, &ev);
+    std::vector<uint8_t> looking = picture();
+    ASSERT_EQ(ui()->pending.verb, KD_V_LOOK);
+    ASSERT_EQ(plain.size(), looking.size());
+    ASSERT_EQ(plain.size(), 1280u * 720u * 4u);
+    const MapInstance *m = kd_game_map_at(g, hero()->map);
+    int marked = 0, unseen = 0, empty = 0, holding = 0;
+    for (int y = hy() - 4; y <= hy() + 4; y++)
+        for (int x = hx() - 7; x <= hx() + 7; x++) {
+            KdRect r;
+            if (!kd_view_tile_rect(x, y, &r) || !kd_map_inside(m, x, y)) continue;
+            // Tiles whole inside the world, below the prompt bar, not the cursor's.
+            if (r.x < 8 || r.y < 56 || r.x + 64 > 952 || r.y + 64 > 568 || (x == hx() && y == hy())) continue;
+            // The marking frame's top and left edges.
+            bool differs = false;
+            for (int k = 14; k < 50; k += 5)
+                for (auto [px, py] : {std::pair{(int)r.x + k, (int)r.y + 5}, std::pair{(int)r.x + 5, (int)r.y + k}}) {
+                    size_t at = ((size_t)py * 1280 + (size_t)px) * 4;
+                    if (memcmp(&plain[at], &looking[at], 3) != 0) differs = true;
+                }
+            bool in_view = kd_map_visible(m, x, y);
+            bool something = kd_entity_at(g, m->index, x, y) || kd_map_object(m, x, y) > 0 ||
+                             kd_ground_next_at(g, m->index, kd_pos_make(x, y), -1) >= 0;
+            if (!in_view) unseen++;
+            else if (something) holding++;
+            else empty++;
+            if (differs) {
+                marked++;
+                EXPECT_TRUE(in_view && something) << "marked " << x << "," << y << (in_view ? " (nothing there)" : " (not in view)");
+            }
+        }
+    EXPECT_GT(unseen + empty, 10) << "a scene with empty and unseen ground";
+    EXPECT_GT(holding, 0);
+    EXPECT_GT(marked, 0) << "what there is to look at is marked";
+}
+
 TEST_F(Play, ATileBeyondTheVerbsReachIsRefusedAndTheVerbWaits) {
     play("g");
     click_tile(hx() + 3, hy());

@@ -730,11 +730,30 @@ namespace {
 struct TargetCtx {
     const Game *g;
     const Entity *actor;
-    int verb, slot;
+    int verb, slot, range;
 };
 
-bool target_test(int x, int y, void *user) {
+// Something a look would tell about: a being, an object or things on the ground.
+bool something_to_see(const Game *g, const MapInstance *m, int x, int y) {
+    if (being_at(g, m->index, x, y) || object_present(m, x, y, nullptr)) return true;
+    kd_pos p = kd_pos_make(x, y);
+    for (int i = kd_ground_next_at(g, m->index, p, -1); i >= 0; i = kd_ground_next_at(g, m->index, p, i)) {
+        // Things shut inside a closed chest are not seen.
+        bool shut = (g->ground[i].flags & KD_GS_INSIDE) && (kd_map_object_flags(m, x, y) & KD_OF_CONTAINER) &&
+                    !(kd_map_state(m, x, y) & KD_OS_OPEN);
+        if (!shut) return true;
+    }
+    return false;
+}
+
+// The tiles the overlay marks: in view, and taking the verb. A verb that
+// reaches anywhere takes every tile, so it marks only those with something
+// there; the cursor shows the rest.
+bool target_marked(int x, int y, void *user) {
     const TargetCtx *c = (const TargetCtx *)user;
+    const MapInstance *m = kd_game_map_at(c->g, c->actor->map);
+    if (!kd_map_visible(m, x, y)) return false;
+    if (c->range == 0 && !something_to_see(c->g, m, x, y)) return false;
     return kd_target_valid(c->g, c->actor, c->verb, c->slot, x, y);
 }
 
@@ -761,6 +780,6 @@ void kd_input_targeting_draw(App *app) {
     if (!g || !ui.pending.verb) return;
     Entity *actor = pending_actor(g);
     if (!actor) return;
-    TargetCtx ctx = {g, actor, ui.pending.verb, ui.pending.slot};
-    kd_view_target_overlay(actor, ui.pending.range, ui.pending.prompt, target_test, &ctx);
+    TargetCtx ctx = {g, actor, ui.pending.verb, ui.pending.slot, ui.pending.range};
+    kd_view_target_overlay(actor, ui.pending.range, ui.pending.prompt, target_marked, &ctx);
 }
