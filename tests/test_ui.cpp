@@ -17,6 +17,7 @@
 #include "present/kd_view.h"
 #include "rules/kd_action.h"
 #include "rules/kd_inventory.h"
+#include "rules/kd_rules.h"
 #include "kd_test_util.h"
 #include "rules/kd_newgame.h"
 #include <SDL3/SDL.h>
@@ -634,6 +635,50 @@ TEST_F(Play, AClickOnAFoeInRangeShootsItAndFFiresAtTheNearest) {
     play("a");
     EXPECT_EQ(ui()->pending.range, 6);
     play("esc");
+}
+
+// A hostile beast in view that has not noticed the party and keeps its place
+// lets a clicked walk go on; once it has seen the party, or comes closer,
+// the walk stops after a step and the log says why.
+TEST_F(Play, ClickedWalkGoesOnPastAnUnawareHostileAndSaysWhyItStops) {
+    play("down down");
+    kd_eid id = kd_entity_spawn_creature(g, KD_C_DIRE_WOLF, hero()->map, kd_pos_make(hx() + 3, hy() + 3));
+    Entity *w = kd_entity_get(g, id);
+    ASSERT_NE(w, nullptr);
+    w->attitude = KD_ATT_HOSTILE;
+    w->flags &= (uint16_t)~KD_EF_AWARE;
+    kd_game_update_sight(g);
+    frame();
+    const MapInstance *m = kd_game_map_at(g, hero()->map);
+    ASSERT_TRUE(kd_map_visible(m, kd_pos_x(w->pos), kd_pos_y(w->pos)));
+    EXPECT_EQ(kd_ui_walk_threat(g, hero(), nullptr), nullptr);
+    int tx = hx() + 4, ty = hy();
+    click_tile(tx, ty);
+    for (int i = 0; i < 20 && ui()->walking; i++) frame();
+    EXPECT_EQ(hx(), tx) << "walked all the way";
+    EXPECT_EQ(hy(), ty);
+
+    // Aware of the party: one step, and the reason.
+    w->flags |= KD_EF_AWARE;
+    g->auto_combat = 0;
+    click_tile(tx - 4, ty);
+    for (int i = 0; i < 20 && ui()->walking; i++) frame();
+    EXPECT_EQ(hx(), tx - 1);
+    EXPECT_EQ(log_line(), "You stop: the dire wolf has seen you.");
+    w->flags &= (uint16_t)~KD_EF_AWARE;
+
+    // Unaware but closing in during the step: the same stop, another reason.
+    bool closing = false;
+    w->prev = kd_pos_make(kd_pos_x(w->pos) + 1, kd_pos_y(w->pos) + 1);
+    w->move_stamp = g->act_count;
+    EXPECT_EQ(kd_ui_walk_threat(g, hero(), &closing), w);
+    EXPECT_TRUE(closing);
+    // Moving away, or having moved in an earlier action, is no threat.
+    w->prev = kd_pos_make(kd_pos_x(w->pos) - 1, kd_pos_y(w->pos) - 1);
+    EXPECT_EQ(kd_ui_walk_threat(g, hero(), &closing), nullptr);
+    w->prev = kd_pos_make(kd_pos_x(w->pos) + 1, kd_pos_y(w->pos) + 1);
+    w->move_stamp = g->act_count - 1;
+    EXPECT_EQ(kd_ui_walk_threat(g, hero(), &closing), nullptr);
 }
 
 TEST_F(Play, RightClickLooksForFree) {

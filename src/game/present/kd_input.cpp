@@ -108,17 +108,6 @@ bool hostile_being(const Entity *e) {
     return e && !(e->flags & KD_EF_PARTY) && e->attitude == KD_ATT_HOSTILE;
 }
 
-// A hostile, living being outside the party on a tile the party sees now.
-bool hostile_in_view(const Game *g, const Entity *leader) {
-    const MapInstance *m = kd_game_map_at(g, leader->map);
-    for (int i = 1; i < g->ent_count && i < KD_MAX_ENTS; i++) {
-        const Entity *e = &g->ents[i];
-        if (!e->kind || e->map != leader->map || (e->flags & (KD_EF_DEAD | KD_EF_HIDDEN))) continue;
-        if (hostile_being(e) && kd_map_visible(m, kd_pos_x(e->pos), kd_pos_y(e->pos))) return true;
-    }
-    return false;
-}
-
 int party_index(const Game *g, const Entity *e) {
     for (int i = 0; i < g->party.count; i++)
         if (kd_entity_get(g, g->party.member[i]) == e) return i;
@@ -237,13 +226,27 @@ void walk_one(App *app) {
         return;
     }
     int map = leader->map, hp = leader->hp;
+    bool combat = g->party.combat;
     Action a = kd_action_move(kd_pos_x(first) - kd_pos_x(leader->pos), kd_pos_y(first) - kd_pos_y(leader->pos));
     a.actor = kd_entity_id(g, leader);
     int r = do_act(app, &a);
     ui.last_step_ms = app->clock_ms;
+    // The game tells its own reasons: a refused step, a new map, a hurt, a
+    // fight that began.
     if (r != KD_R_TURN || leader->map != map || leader->hp < hp || leader->pos == ui.walk_target ||
-        hostile_in_view(g, leader))
+        (g->party.combat && !combat)) {
         ui.walking = false;
+        return;
+    }
+    // A beast that has not noticed the party and keeps its place does not stop
+    // the walk; one that watches the party or comes closer does, with a word.
+    bool closing = false;
+    const Entity *threat = kd_ui_walk_threat(g, leader, &closing);
+    if (!threat) return;
+    ui.walking = false;
+    char who[KD_NAME_MAX + 8];
+    kd_entity_name(threat, who, sizeof who);
+    kd_log(g, KD_LK_DANGER, closing ? "You stop: %s comes closer." : "You stop: %s has seen you.", who);
 }
 
 // Shows another member: the thing chosen in the last one's pack is no choice in this one's.
@@ -533,6 +536,28 @@ bool kd_target_valid(const Game *g, const Entity *actor, int verb, int slot, int
     case KD_V_GIVE: return q != nullptr;
     default: return true;
     }
+}
+
+const Entity *kd_ui_walk_threat(const Game *g, const Entity *leader, bool *closing) {
+    if (closing) *closing = false;
+    if (!g || !leader) return nullptr;
+    const MapInstance *m = kd_game_map_at(g, leader->map);
+    // Asleep, stunned, calmed or fallen: aware or not, it is coming at nobody now.
+    const uint32_t idle = KD_ST_BIT(KD_ST_ASLEEP) | KD_ST_BIT(KD_ST_STUNNED) | KD_ST_BIT(KD_ST_CALMED) |
+                          KD_ST_BIT(KD_ST_FALLEN);
+    for (int i = 1; i < g->ent_count && i < KD_MAX_ENTS; i++) {
+        const Entity *e = &g->ents[i];
+        if (!e->kind || e->map != leader->map || (e->flags & (KD_EF_DEAD | KD_EF_HIDDEN))) continue;
+        if (!hostile_being(e) || !kd_map_visible(m, kd_pos_x(e->pos), kd_pos_y(e->pos))) continue;
+        if ((e->flags & KD_EF_AWARE) && !(e->status & idle)) return e;
+        // It moved in this action and ended nearer the leader than it started.
+        bool came = e->move_stamp == g->act_count && kd_dist(e->pos, leader->pos) < kd_dist(e->prev, leader->pos);
+        if (came) {
+            if (closing) *closing = true;
+            return e;
+        }
+    }
+    return nullptr;
 }
 
 // ------------------------------------------------------------ world keys
