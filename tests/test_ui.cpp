@@ -681,6 +681,35 @@ TEST_F(Play, ClickedWalkGoesOnPastAnUnawareHostileAndSaysWhyItStops) {
     EXPECT_EQ(kd_ui_walk_threat(g, hero(), &closing), nullptr);
 }
 
+// A click on something in the way beyond reach walks up beside it and stops
+// there, without bumping into it; something usable is then used.
+TEST_F(Play, ClickingABlockingThingBeyondReachWalksBesideIt) {
+    play("down down");
+    ASSERT_EQ(hx(), 94);
+    ASSERT_EQ(hy(), 96);
+    // The stall table two tiles south.
+    MapInstance *m = kd_game_map_at(g, hero()->map);
+    ASSERT_TRUE(kd_map_object_flags(m, 94, 98) & KD_OF_BLOCK);
+    uint32_t turn = g->turn, total = g->log_total;
+    click_tile(94, 98);
+    for (int i = 0; i < 20 && ui()->walking; i++) frame();
+    EXPECT_FALSE(ui()->walking);
+    EXPECT_EQ(kd_dist(hero()->pos, kd_pos_make(94, 98)), 1);
+    EXPECT_EQ(g->turn, turn + 1) << "one step, no bump";
+    EXPECT_EQ(g->log_total, total) << log_line();
+    // A chest three tiles east, on open ground: walked up to and opened.
+    play("up");
+    int cx = hx() + 3, cy = hy();
+    kd_map_set_object(m, cx, cy, KD_O_CHEST, 0);
+    kd_game_update_sight(g);
+    frame();
+    click_tile(cx, cy);
+    for (int i = 0; i < 20 && ui()->walking; i++) frame();
+    EXPECT_EQ(kd_dist(hero()->pos, kd_pos_make(cx, cy)), 1);
+    EXPECT_TRUE(kd_map_state(m, cx, cy) & KD_OS_OPEN) << log_line();
+    for (int i = 0; i < 3; i++) EXPECT_EQ(log_line(i).find("in the way"), std::string::npos) << log_line(i);
+}
+
 TEST_F(Play, RightClickLooksForFree) {
     click_tile(hx(), hy(), 3);
     EXPECT_EQ(log_line().rfind("That is you, Sael", 0), 0u) << log_line();

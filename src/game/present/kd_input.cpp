@@ -220,6 +220,11 @@ void walk_one(App *app) {
         ui.walking = false;
         return;
     }
+    if (ui.walk_beside && kd_dist(leader->pos, ui.walk_target) <= 1) {
+        ui.walking = false;
+        if (ui.walk_use) kd_ui_act(app, KD_V_USE, ui.walk_target, -1, 0);
+        return;
+    }
     kd_pos first;
     if (kd_game_path_step(g, leader, ui.walk_target, &first) <= 0) {
         ui.walking = false;
@@ -236,6 +241,12 @@ void walk_one(App *app) {
     if (r != KD_R_TURN || leader->map != map || leader->hp < hp || leader->pos == ui.walk_target ||
         (g->party.combat && !combat)) {
         ui.walking = false;
+        return;
+    }
+    // Beside the thing in the way: stop there, and use it when it can be used.
+    if (ui.walk_beside && kd_dist(leader->pos, ui.walk_target) <= 1) {
+        ui.walking = false;
+        if (ui.walk_use) kd_ui_act(app, KD_V_USE, ui.walk_target, -1, 0);
         return;
     }
     // A beast that has not noticed the party and keeps its place does not stop
@@ -476,6 +487,8 @@ void kd_ui_walk_to(App *app, int x, int y) {
     UiState &ui = U();
     ui.walking = true;
     ui.walk_target = kd_pos_make(x, y);
+    ui.walk_beside = false;
+    ui.walk_use = false;
 }
 
 void kd_ui_solo(App *app, int index) {
@@ -700,8 +713,18 @@ void kd_input_world_mouse(App *app) {
             return;
         }
     }
-    if (d == 0) kd_ui_act(app, KD_V_PASS, t, -1, 0);
-    else kd_ui_walk_to(app, px, py);
+    if (d == 0) {
+        kd_ui_act(app, KD_V_PASS, t, -1, 0);
+        return;
+    }
+    kd_ui_walk_to(app, px, py);
+    // Something in the way out of reach: walk up beside it rather than into
+    // it, and use it on arrival when it can be used.
+    const ObjectDef *od = nullptr;
+    if (d >= 2 && !q && object_present(m, px, py, &od) && (od->flags & KD_OF_BLOCK)) {
+        ui.walk_beside = true;
+        ui.walk_use = usable_object(m, px, py);
+    }
 }
 
 // ------------------------------------------------------------ per frame

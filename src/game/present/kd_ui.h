@@ -75,6 +75,8 @@ struct UiState {
     kd_pos target;
     bool walking;
     kd_pos walk_target;
+    bool walk_beside;         // the target is in the way: stop beside it
+    bool walk_use;            // and use it there
     bool queued;
     int queued_dx, queued_dy;
     uint32_t last_step_ms;
