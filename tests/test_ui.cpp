@@ -728,6 +728,43 @@ TEST_F(Play, TacticKeyCyclesAndSoloNeedsCompany) {
     EXPECT_EQ(g->log_total, total);
 }
 
+// 1 to 6 and 0 send a member on alone and gather the party again, in the
+// party rules' own words, and a member who cannot act is refused with why.
+TEST_F(Play, SoloAndRegroupSpeakTheRulesLines) {
+    kd_eid id = KD_EID_NONE;
+    for (int i = 1; i < g->ent_count && !id; i++)
+        if (g->ents[i].kind == KD_ENT_PERSON && !(g->ents[i].flags & KD_EF_PARTY) && g->ents[i].map == hero()->map)
+            id = (kd_eid)i;
+    ASSERT_NE(id, KD_EID_NONE);
+    ASSERT_TRUE(kd_party_add(g, id));
+    Entity *c = kd_entity_get(g, id);
+    char name[KD_NAME_MAX + 8];
+    kd_entity_name_cap(c, name, sizeof name);
+    for (uint16_t down : {(uint16_t)0, (uint16_t)KD_EF_DEAD}) {
+        c->flags |= down;
+        if (!down) c->status |= KD_ST_BIT(KD_ST_ASLEEP);
+        uint32_t before = g->log_total;
+        play("2");
+        EXPECT_EQ(g->party.solo, 0);
+        EXPECT_EQ(g->log_total, before + 1) << (down ? "dead" : "asleep");
+        EXPECT_EQ(log_line(), std::string(name) + " cannot act now.") << (down ? "dead" : "asleep");
+        c->flags &= (uint16_t)~down;
+        c->status &= ~KD_ST_BIT(KD_ST_ASLEEP);
+    }
+    uint32_t total = g->log_total;
+    play("2");
+    EXPECT_EQ(g->party.solo, 1);
+    EXPECT_EQ(kd_game_leader(g), c);
+    EXPECT_EQ(g->log_total, total + 1);
+    EXPECT_EQ(log_line(), std::string(name) + " goes on alone. The others wait.");
+    EXPECT_EQ(kd_log_line(g, 0)->kind, KD_LK_SYSTEM);
+    play("0");
+    EXPECT_EQ(g->party.solo, 0);
+    EXPECT_EQ(g->log_total, total + 2);
+    EXPECT_EQ(log_line(), "The party travels together again.");
+    EXPECT_EQ(kd_log_line(g, 0)->kind, KD_LK_SYSTEM);
+}
+
 TEST_F(Play, TheLogReadsBackByKeysAndWheel) {
     for (int i = 0; i < 20; i++) kd_log(g, KD_LK_PLAIN, "news %d", i);
     frame();

@@ -494,9 +494,8 @@ void kd_ui_walk_to(App *app, int x, int y) {
 void kd_ui_solo(App *app, int index) {
     Game *g = app ? app->game : nullptr;
     if (!g || index < 0 || index >= g->party.count) return;
-    Entity *e = kd_entity_get(g, g->party.member[index]);
-    if (!e || (e->flags & KD_EF_DEAD)) return;
     if (g->party.count == 1 && !g->party.solo) return;
+    // The party's rules decide who can go on alone, and say why not.
     if (!kd_party_set_solo(g, index)) return;
     kd_ui_clear_commands();
     set_selected(index);
