@@ -11,6 +11,7 @@
 #include "content/kd_sight.h"
 #include "present/kd_hud.h"
 #include "present/kd_input.h"
+#include "present/kd_panels.h"
 #include "present/kd_platform.h"
 #include "present/kd_sprites.h"
 #include "present/kd_ui.h"
@@ -212,6 +213,22 @@ class Play : public ::testing::Test {
         tile_centre(x, y, &cx, &cy);
         pointer(KD_IN_PRESS, cx, cy, button);
     }
+    // One frame drawn at the clock given, read back as 1280 x 720 RGBA.
+    std::vector<uint8_t> picture(uint32_t clock) {
+        app.clock_ms = clock;
+        frame();
+        std::vector<uint8_t> out;
+        SDL_Surface *s = SDL_RenderReadPixels(kd_video_renderer(), nullptr);
+        SDL_Surface *c = s ? SDL_ConvertSurface(s, SDL_PIXELFORMAT_RGBA32) : nullptr;
+        SDL_DestroySurface(s);
+        if (!c) return out;
+        for (int y = 0; y < c->h; y++) {
+            const uint8_t *row = (const uint8_t *)c->pixels + y * c->pitch;
+            out.insert(out.end(), row, row + c->w * 4);
+        }
+        SDL_DestroySurface(c);
+        return out;
+    }
     Entity *hero() { return kd_game_leader(g); }
     int hx() { return kd_pos_x(hero()->pos); }
     int hy() { return kd_pos_y(hero()->pos); }
@@ -383,27 +400,12 @@ TEST_F(Play, VerbKeysTargetAndCancel) {
 TEST_F(Play, LookMarksOnlyTilesInViewThatHoldSomething) {
     play("down down");
     const uint32_t clock = app.clock_ms;
-    auto picture = [&]() {
-        app.clock_ms = clock;
-        frame();
-        std::vector<uint8_t> out;
-        SDL_Surface *s = SDL_RenderReadPixels(kd_video_renderer(), nullptr);
-        SDL_Surface *c = s ? SDL_ConvertSurface(s, SDL_PIXELFORMAT_RGBA32) : nullptr;
-        SDL_DestroySurface(s);
-        if (!c) return out;
-        for (int y = 0; y < c->h; y++) {
-            const uint8_t *row = (const uint8_t *)c->pixels + y * c->pitch;
-            out.insert(out.end(), row, row + c->w * 4);
-        }
-        SDL_DestroySurface(c);
-        return out;
-    };
-    std::vector<uint8_t> plain = picture();
+    std::vector<uint8_t> plain = picture(clock);
     InputEvent ev = {};
     ev.kind = KD_IN_KEY;
     ev.key = 'l';
     kd_ui_input(&app, &ev);
-    std::vector<uint8_t> looking = picture();
+    std::vector<uint8_t> looking = picture(clock);
     ASSERT_EQ(ui()->pending.verb, KD_V_LOOK);
     ASSERT_EQ(plain.size(), looking.size());
     ASSERT_EQ(plain.size(), 1280u * 720u * 4u);
@@ -558,6 +560,54 @@ TEST_F(Play, PackGridClickChoosesAndDoubleClickOpensItemsOnIt) {
     EXPECT_EQ(kd_ui_screen(), KD_PANEL_ITEMS);
     EXPECT_EQ(ui()->items_choice, stone);
     EXPECT_EQ(g->turn, 0u);
+}
+
+// A dialog dims the world around it and casts its shadow to the right and
+// below; under its body nothing of the world shows.
+TEST_F(Play, ADialogDimsTheWorldAroundItAndShadowsItsEdges) {
+    const uint32_t clock = app.clock_ms;
+    std::vector<uint8_t> plain = picture(clock);
+    kd_ui_open(KD_PANEL_ITEMS);
+    std::vector<uint8_t> items = picture(clock);
+    ASSERT_EQ(plain.size(), 1280u * 720u * 4u);
+    ASSERT_EQ(items.size(), plain.size());
+    auto at = [](const std::vector<uint8_t> &p, int x, int y) { return &p[((size_t)y * 1280 + x) * 4]; };
+    // Source over destination, as the renderer blends, to within rounding.
+    auto over = [](int dst, uint32_t colour, int channel) {
+        int a = (int)(colour >> 24), src = (int)((colour >> (8 * channel)) & 0xff);
+        return (src * a + dst * (255 - a)) / 255;
+    };
+    const uint32_t dim = 0x99080506u, shade = 0x8c000000u;
+    const KdRect r = KD_RECT_LARGE_PANEL;
+    struct {
+        int x, y;
+        bool shadow;
+    } points[] = {{60, 300, false},
+                  {60, 550, false},
+                  {900, 100, false},
+                  {500, 40, false},
+                  {500, 545, false},
+                  {(int)(r.x + r.w) + 3, 300, true},
+                  {500, (int)(r.y + r.h) + 6, true},
+                  {(int)r.x - 1, 300, true}};
+    for (auto &p : points) {
+        const uint8_t *a = at(plain, p.x, p.y), *b = at(items, p.x, p.y);
+        for (int c = 0; c < 3; c++) {
+            int want = over(a[c], dim, c);
+            if (p.shadow) want = over(want, shade, c);
+            EXPECT_NEAR(b[c], want, 2) << p.x << "," << p.y << " channel " << c;
+        }
+    }
+    // Inside the body the picture is the dialog's whatever the world was.
+    app.clock_ms = clock;
+    play("esc down down");
+    std::vector<uint8_t> moved = picture(clock);
+    kd_ui_open(KD_PANEL_ITEMS);
+    std::vector<uint8_t> items_moved = picture(clock);
+    EXPECT_NE(memcmp(at(plain, 400, 300), at(moved, 400, 300), 3), 0) << "the world under it changed";
+    for (int y : {60, 200, 400, 520})
+        for (int x : {130, 300, 700, 830})
+            EXPECT_EQ(memcmp(at(items, x, y), at(items_moved, x, y), 3), 0) << x << "," << y;
 }
 
 TEST_F(Play, ItemsRefusesWhatCannotBeDoneWithTheReason) {
