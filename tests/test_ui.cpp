@@ -18,7 +18,6 @@
 #include "present/kd_view.h"
 #include "rules/kd_action.h"
 #include "rules/kd_inventory.h"
-#include "rules/kd_rules.h"
 #include "kd_test_util.h"
 #include "rules/kd_newgame.h"
 #include <SDL3/SDL.h>
@@ -688,7 +687,7 @@ TEST_F(Play, AClickOnAFoeInRangeShootsItAndFFiresAtTheNearest) {
 }
 
 // A hostile beast in view that has not noticed the party and keeps its place
-// lets a clicked walk go on; once it has seen the party, or comes closer,
+// (asleep here) lets a clicked walk go on; once it has seen the party, or comes closer,
 // the walk stops after a step and the log says why.
 TEST_F(Play, ClickedWalkGoesOnPastAnUnawareHostileAndSaysWhyItStops) {
     play("down down");
@@ -697,6 +696,8 @@ TEST_F(Play, ClickedWalkGoesOnPastAnUnawareHostileAndSaysWhyItStops) {
     ASSERT_NE(w, nullptr);
     w->attitude = KD_ATT_HOSTILE;
     w->flags &= (uint16_t)~KD_EF_AWARE;
+    // Asleep, it keeps its place and notices nobody.
+    kd_entity_add_status(w, KD_ST_ASLEEP, 500);
     kd_game_update_sight(g);
     frame();
     const MapInstance *m = kd_game_map_at(g, hero()->map);
@@ -708,7 +709,8 @@ TEST_F(Play, ClickedWalkGoesOnPastAnUnawareHostileAndSaysWhyItStops) {
     EXPECT_EQ(hx(), tx) << "walked all the way";
     EXPECT_EQ(hy(), ty);
 
-    // Aware of the party: one step, and the reason.
+    // Awake and aware of the party: one step, and the reason.
+    w->status &= ~KD_ST_BIT(KD_ST_ASLEEP);
     w->flags |= KD_EF_AWARE;
     g->auto_combat = 0;
     click_tile(tx - 4, ty);
