@@ -68,7 +68,9 @@ void BM_frame_with_hud(benchmark::State &st) {
         st.SkipWithError("no off-screen video");
         return;
     }
+    // items 1: the Items panel open; 2: with a thing chosen, its card shown.
     if (st.range(1)) kd_ui_open(KD_PANEL_ITEMS);
+    if (st.range(1) == 2) kd_ui_mut()->items_choice = 0;
     for (int i = 0; i < 40; i++) s.frame();  // glyphs, sprites and ground made
     for (auto _ : st) s.frame();
     const char *name = SDL_GetRendererName(kd_video_renderer());
@@ -78,6 +80,7 @@ BENCHMARK(BM_frame_with_hud)
     ->ArgNames({"software", "items"})
     ->Args({1, 0})
     ->Args({1, 1})
+    ->Args({1, 2})
     ->Args({0, 0})
     ->Unit(benchmark::kMillisecond);
 

@@ -89,6 +89,16 @@ TEST(ScriptTokens, NumbersAndPoints) {
     ASSERT_TRUE(kd_script_parse("move:10,20", &t));
     EXPECT_EQ(t.kind, KD_TOK_MOVE);
     EXPECT_FLOAT_EQ(t.y, 20.0f);
+    // Numbers as "%f,%f" reads them: a sign is part of a number, so a point
+    // left of or above the window is a press outside the canvas.
+    ASSERT_TRUE(kd_script_parse("click:-1,5", &t));
+    EXPECT_EQ(t.kind, KD_TOK_CLICK);
+    EXPECT_FLOAT_EQ(t.x, -1.0f);
+    ASSERT_TRUE(kd_script_parse("rclick:1,-0.5", &t));
+    EXPECT_FLOAT_EQ(t.y, -0.5f);
+    ASSERT_TRUE(kd_script_parse("move:+3,-2e2", &t));
+    EXPECT_FLOAT_EQ(t.x, 3.0f);
+    EXPECT_FLOAT_EQ(t.y, -200.0f);
 }
 
 TEST(ScriptTokens, TextIsCutWithoutSplittingACharacter) {
@@ -107,8 +117,8 @@ TEST(ScriptTokens, TextIsCutWithoutSplittingACharacter) {
 }
 
 TEST(ScriptTokens, UnknownTokens) {
-    for (const char *bad : {"click:nan,5", "click:5,nan", "click:inf,2", "click:-1,5", "click:5", "click:5,5x",
-                            "click:,5", "rclick:1,-0.5", "move:infinity,1", "wait:-3", "wait:nan", "wait:1.5",
+    for (const char *bad : {"click:nan,5", "click:5,nan", "click:inf,2", "click:-inf,2", "click:5", "click:5,5x",
+                            "click:,5", "click:5,-", "move:infinity,1", "wait:-3", "wait:nan", "wait:1.5",
                             "wait:", "wait:+4", "wait:99999999999", "frames:-1", "frames:", "frames:2.5",
                             "frames:inf", "f11", "F1", "ctrl+", "ctrl+ab", "ctrl+f11", "meta+a", "Up", "ab",
                             "hold2", "dumps", ""}) {
@@ -178,6 +188,11 @@ TEST_F(ShotDriver, ClicksArriveInCanvasUnits) {
     ASSERT_EQ(shot("click:0,60", 1920, 1200), 0);
     EXPECT_NEAR(kd_ui_state()->in.px, 0.0f, 0.01f);
     EXPECT_NEAR(kd_ui_state()->in.py, 0.0f, 0.01f);
+    // Left of and above the window: a press outside the canvas, which nothing takes.
+    ASSERT_EQ(shot("click:-30,15 rclick:-1,-1", 1920, 1200), 0);
+    EXPECT_NEAR(kd_ui_state()->in.px, -1 / 1.5f, 0.01f);
+    EXPECT_NEAR(kd_ui_state()->in.py, -61 / 1.5f, 0.01f);
+    EXPECT_EQ(kd_ui_screen(), 0);
 }
 
 TEST_F(ShotDriver, BadTokensStopTheRunBeforeAnythingIsWritten) {

@@ -11,6 +11,7 @@
 #include "content/kd_sight.h"
 #include "present/kd_hud.h"
 #include "present/kd_input.h"
+#include "present/kd_panels.h"
 #include "present/kd_platform.h"
 #include "present/kd_sprites.h"
 #include "present/kd_ui.h"
@@ -211,6 +212,22 @@ class Play : public ::testing::Test {
         tile_centre(x, y, &cx, &cy);
         pointer(KD_IN_PRESS, cx, cy, button);
     }
+    // One frame drawn at the clock given, read back as 1280 x 720 RGBA.
+    std::vector<uint8_t> picture(uint32_t clock) {
+        app.clock_ms = clock;
+        frame();
+        std::vector<uint8_t> out;
+        SDL_Surface *s = SDL_RenderReadPixels(kd_video_renderer(), nullptr);
+        SDL_Surface *c = s ? SDL_ConvertSurface(s, SDL_PIXELFORMAT_RGBA32) : nullptr;
+        SDL_DestroySurface(s);
+        if (!c) return out;
+        for (int y = 0; y < c->h; y++) {
+            const uint8_t *row = (const uint8_t *)c->pixels + y * c->pitch;
+            out.insert(out.end(), row, row + c->w * 4);
+        }
+        SDL_DestroySurface(c);
+        return out;
+    }
     Entity *hero() { return kd_game_leader(g); }
     int hx() { return kd_pos_x(hero()->pos); }
     int hy() { return kd_pos_y(hero()->pos); }
@@ -268,11 +285,15 @@ TEST_F(Play, StepsTakeOneTurnAndBumpsCostNothing) {
     play("up up");
     EXPECT_EQ(hy(), y);
     EXPECT_EQ(g->turn, 4u);
+    // Ctrl with a direction still steps: it is no command of its own.
+    play("ctrl+down ctrl+up");
+    EXPECT_EQ(hy(), y);
+    EXPECT_EQ(g->turn, 6u);
     // The hut's wall north of the start: the step is refused and costs nothing.
     play("up");
     EXPECT_EQ(hy(), y);
     EXPECT_EQ(hx(), x);
-    EXPECT_EQ(g->turn, 4u);
+    EXPECT_EQ(g->turn, 6u);
 }
 
 // Held keys, as the window reads them each frame: a held arrow walks one tile
@@ -286,6 +307,7 @@ TEST_F(Play, HeldArrowsWalkButNotThePressThatChoseATarget) {
     keys[SDL_SCANCODE_DOWN] = true;
     kd_input_held(&app, keys);
     EXPECT_EQ(hy(), y + 1) << "a held arrow steps";
+    frame();  // the frame that starts the step's slide
     app.clock_ms += 50;
     kd_input_held(&app, keys);
     EXPECT_EQ(hy(), y + 1) << "no second step within 130 ms";
@@ -303,6 +325,7 @@ TEST_F(Play, HeldArrowsWalkButNotThePressThatChoseATarget) {
     ev.key = SDLK_DOWN;
     kd_ui_input(&app, &ev);
     EXPECT_EQ(ui()->pending.verb, 0);
+    frame();
     keys[SDL_SCANCODE_DOWN] = true;
     for (int i = 0; i < 4; i++) {
         app.clock_ms += 200;
@@ -317,6 +340,31 @@ TEST_F(Play, HeldArrowsWalkButNotThePressThatChoseATarget) {
     app.clock_ms += 200;
     kd_input_held(&app, keys);
     EXPECT_EQ(hy(), y + 1);
+    app.headless = true;
+}
+
+// Four taps of Right arriving in one batch of events, as a quick finger
+// gives them: the first steps and starts a slide, the others find it running,
+// and only the last of them is kept, for when the slide ends.
+TEST_F(Play, FastTapsInOneBatchTakeOneStepNowAndOneAfterTheSlide) {
+    play("down down");
+    app.headless = false;
+    app.clock_ms += 500;
+    frame();
+    ASSERT_FALSE(kd_view_sliding());
+    int x = hx(), y = hy();
+    for (int i = 0; i < 4; i++) {
+        InputEvent ev = {};
+        ev.kind = KD_IN_KEY;
+        ev.key = SDLK_RIGHT;
+        kd_ui_input(&app, &ev);
+    }
+    EXPECT_EQ(hx(), x + 1) << "one step at once";
+    EXPECT_TRUE(ui()->queued) << "the last tap waits for the slide";
+    for (int i = 0; i < 20; i++) frame();
+    EXPECT_EQ(hx(), x + 2) << "and one step when the slide ends";
+    EXPECT_EQ(hy(), y);
+    EXPECT_FALSE(ui()->queued);
     app.headless = true;
 }
 
@@ -343,6 +391,52 @@ TEST_F(Play, VerbKeysTargetAndCancel) {
     EXPECT_EQ(ui()->target, hero()->pos);
     play("enter");
     EXPECT_EQ(log_line(), "There is nothing there to take.");
+}
+
+// Look reaches any tile, but its overlay marks only the tiles in view that
+// hold something to look at (the cursor marks the rest): never unseen ground,
+// never the whole view.
+TEST_F(Play, LookMarksOnlyTilesInViewThatHoldSomething) {
+    play("down down");
+    const uint32_t clock = app.clock_ms;
+    std::vector<uint8_t> plain = picture(clock);
+    InputEvent ev = {};
+    ev.kind = KD_IN_KEY;
+    ev.key = 'l';
+    kd_ui_input(&app, &ev);
+    std::vector<uint8_t> looking = picture(clock);
+    ASSERT_EQ(ui()->pending.verb, KD_V_LOOK);
+    ASSERT_EQ(plain.size(), looking.size());
+    ASSERT_EQ(plain.size(), 1280u * 720u * 4u);
+    const MapInstance *m = kd_game_map_at(g, hero()->map);
+    int marked = 0, unseen = 0, empty = 0, holding = 0;
+    for (int y = hy() - 4; y <= hy() + 4; y++)
+        for (int x = hx() - 7; x <= hx() + 7; x++) {
+            KdRect r;
+            if (!kd_view_tile_rect(x, y, &r) || !kd_map_inside(m, x, y)) continue;
+            // Tiles whole inside the world, below the prompt bar, not the cursor's.
+            if (r.x < 8 || r.y < 56 || r.x + 64 > 952 || r.y + 64 > 568 || (x == hx() && y == hy())) continue;
+            // The marking frame's top and left edges.
+            bool differs = false;
+            for (int k = 14; k < 50; k += 5)
+                for (auto [px, py] : {std::pair{(int)r.x + k, (int)r.y + 5}, std::pair{(int)r.x + 5, (int)r.y + k}}) {
+                    size_t at = ((size_t)py * 1280 + (size_t)px) * 4;
+                    if (memcmp(&plain[at], &looking[at], 3) != 0) differs = true;
+                }
+            bool in_view = kd_map_visible(m, x, y);
+            bool something = kd_entity_at(g, m->index, x, y) || kd_map_object(m, x, y) > 0 ||
+                             kd_ground_next_at(g, m->index, kd_pos_make(x, y), -1) >= 0;
+            if (!in_view) unseen++;
+            else if (something) holding++;
+            else empty++;
+            if (differs) {
+                marked++;
+                EXPECT_TRUE(in_view && something) << "marked " << x << "," << y << (in_view ? " (nothing there)" : " (not in view)");
+            }
+        }
+    EXPECT_GT(unseen + empty, 10) << "a scene with empty and unseen ground";
+    EXPECT_GT(holding, 0);
+    EXPECT_GT(marked, 0) << "what there is to look at is marked";
 }
 
 TEST_F(Play, ATileBeyondTheVerbsReachIsRefusedAndTheVerbWaits) {
@@ -387,6 +481,132 @@ TEST_F(Play, DroppingAndGettingThroughItemsAndTheGetPanel) {
     EXPECT_EQ(kd_inv_count(e, KD_I_DRIED_MEAT), before);
     EXPECT_EQ(kd_inv_count(e, KD_I_STONE), 2);
     EXPECT_LT(kd_ground_next_at(g, e->map, e->pos, -1), 0);
+}
+
+// In each chooser mode of the Items panel, Enter on the chosen thing does
+// what the mode says, as a click on it does: food chosen to be dropped is
+// dropped, never eaten.
+TEST_F(Play, EnterInAChooserModeDoesWhatTheModeSays) {
+    Entity *e = hero();
+    int meat = -1;
+    for (int i = 0; i < KD_INV_SLOTS; i++)
+        if (e->inv[i].item == KD_I_DRIED_MEAT) meat = i;
+    ASSERT_GE(meat, 0);
+    const int count = e->inv[meat].count;
+    struct {
+        const char *open;
+        int mode, verb;
+    } modes[] = {{"d", KD_ITEMS_DROP, KD_V_DROP}, {"h", KD_ITEMS_GIVE, KD_V_GIVE}, {"u i", KD_ITEMS_USE, KD_V_USE}};
+    for (auto &m : modes) {
+        play(m.open);
+        ASSERT_EQ(kd_ui_screen(), KD_PANEL_ITEMS) << m.open;
+        ASSERT_EQ(ui()->items_mode, m.mode) << m.open;
+        for (int i = 0; i < KD_INV_SLOTS && ui()->items_choice != meat; i++) play("down");
+        ASSERT_EQ(ui()->items_choice, meat) << m.open;
+        play("enter");
+        EXPECT_EQ(kd_ui_screen(), 0) << m.open;
+        EXPECT_EQ(ui()->pending.verb, m.verb) << m.open;
+        EXPECT_EQ(ui()->pending.slot, meat) << m.open;
+        EXPECT_EQ(e->inv[meat].count, count) << m.open << ": nothing eaten";
+        play("esc");
+        EXPECT_EQ(ui()->pending.verb, 0);
+    }
+    EXPECT_EQ(g->turn, 0u);
+    // Plain Items: Enter uses the thing, and food is eaten.
+    play("i");
+    for (int i = 0; i < KD_INV_SLOTS && ui()->items_choice != meat; i++) play("down");
+    play("enter");
+    EXPECT_EQ(e->inv[meat].item == KD_I_DRIED_MEAT ? e->inv[meat].count : 0, count - 1);
+}
+
+// The member card's Pack tab: a click on a place chooses its thing (the
+// Items panel then opens on it), a double click opens the panel on it at once.
+TEST_F(Play, PackGridClickChoosesAndDoubleClickOpensItemsOnIt) {
+    Entity *e = hero();
+    int meat = -1, stone = -1;
+    for (int i = 0; i < KD_INV_SLOTS; i++) {
+        if (e->inv[i].item == KD_I_DRIED_MEAT) meat = i;
+        if (e->inv[i].item == KD_I_SLING_STONE) stone = i;
+    }
+    ASSERT_GE(meat, 0);
+    ASSERT_GE(stone, 0);
+    // The card's tabs, then the places: six to a row, 49 x 43 apart, centred.
+    pointer(KD_IN_PRESS, 960 + 14 + 62 + 29, 368 + 8 + 12, 1);
+    ASSERT_EQ(ui()->card_tab, KD_TAB_PACK);
+    auto place = [&](int i, float *x, float *y) {
+        *x = 974 + (294 - (5 * 49 + 44)) / 2.0f + 49 * (i % 6) + 22;
+        *y = 410 + 70 + 43 * (i / 6) + 20;
+    };
+    float x, y;
+    place(stone, &x, &y);
+    pointer(KD_IN_PRESS, x, y, 1);
+    EXPECT_EQ(kd_ui_screen(), 0) << "one click chooses, nothing opens";
+    EXPECT_EQ(ui()->items_choice, stone);
+    app.clock_ms += 1000;
+    place(meat, &x, &y);
+    pointer(KD_IN_PRESS, x, y, 1);
+    EXPECT_EQ(ui()->items_choice, meat) << "another click, another choice";
+    pointer(KD_IN_PRESS, x, y, 1);
+    EXPECT_EQ(kd_ui_screen(), KD_PANEL_ITEMS) << "a double click opens Items";
+    EXPECT_EQ(ui()->items_choice, meat) << "on the thing clicked";
+    EXPECT_EQ(ui()->items_mode, KD_ITEMS_PLAIN);
+    play("esc");
+    // A choice made on the card is what I shows too.
+    app.clock_ms += 1000;
+    place(stone, &x, &y);
+    pointer(KD_IN_PRESS, x, y, 1);
+    play("i");
+    EXPECT_EQ(kd_ui_screen(), KD_PANEL_ITEMS);
+    EXPECT_EQ(ui()->items_choice, stone);
+    EXPECT_EQ(g->turn, 0u);
+}
+
+// A dialog dims the world around it and casts its shadow to the right and
+// below; under its body nothing of the world shows.
+TEST_F(Play, ADialogDimsTheWorldAroundItAndShadowsItsEdges) {
+    const uint32_t clock = app.clock_ms;
+    std::vector<uint8_t> plain = picture(clock);
+    kd_ui_open(KD_PANEL_ITEMS);
+    std::vector<uint8_t> items = picture(clock);
+    ASSERT_EQ(plain.size(), 1280u * 720u * 4u);
+    ASSERT_EQ(items.size(), plain.size());
+    auto at = [](const std::vector<uint8_t> &p, int x, int y) { return &p[((size_t)y * 1280 + x) * 4]; };
+    // Source over destination, as the renderer blends, to within rounding.
+    auto over = [](int dst, uint32_t colour, int channel) {
+        int a = (int)(colour >> 24), src = (int)((colour >> (8 * channel)) & 0xff);
+        return (src * a + dst * (255 - a)) / 255;
+    };
+    const uint32_t dim = 0x99080506u, shade = 0x8c000000u;
+    const KdRect r = KD_RECT_LARGE_PANEL;
+    struct {
+        int x, y;
+        bool shadow;
+    } points[] = {{60, 300, false},
+                  {60, 550, false},
+                  {900, 100, false},
+                  {500, 40, false},
+                  {500, 545, false},
+                  {(int)(r.x + r.w) + 3, 300, true},
+                  {500, (int)(r.y + r.h) + 6, true},
+                  {(int)r.x - 1, 300, true}};
+    for (auto &p : points) {
+        const uint8_t *a = at(plain, p.x, p.y), *b = at(items, p.x, p.y);
+        for (int c = 0; c < 3; c++) {
+            int want = over(a[c], dim, c);
+            if (p.shadow) want = over(want, shade, c);
+            EXPECT_NEAR(b[c], want, 2) << p.x << "," << p.y << " channel " << c;
+        }
+    }
+    // Inside the body the picture is the dialog's whatever the world was.
+    app.clock_ms = clock;
+    play("esc down down");
+    std::vector<uint8_t> moved = picture(clock);
+    kd_ui_open(KD_PANEL_ITEMS);
+    std::vector<uint8_t> items_moved = picture(clock);
+    EXPECT_NE(memcmp(at(plain, 400, 300), at(moved, 400, 300), 3), 0) << "the world under it changed";
+    for (int y : {60, 200, 400, 520})
+        for (int x : {130, 300, 700, 830})
+            EXPECT_EQ(memcmp(at(items, x, y), at(items_moved, x, y), 3), 0) << x << "," << y;
 }
 
 TEST_F(Play, ItemsRefusesWhatCannotBeDoneWithTheReason) {
@@ -466,6 +686,82 @@ TEST_F(Play, AClickOnAFoeInRangeShootsItAndFFiresAtTheNearest) {
     play("esc");
 }
 
+// A hostile beast in view that has not noticed the party and keeps its place
+// (asleep here) lets a clicked walk go on; once it has seen the party, or comes closer,
+// the walk stops after a step and the log says why.
+TEST_F(Play, ClickedWalkGoesOnPastAnUnawareHostileAndSaysWhyItStops) {
+    play("down down");
+    kd_eid id = kd_entity_spawn_creature(g, KD_C_DIRE_WOLF, hero()->map, kd_pos_make(hx() + 3, hy() + 3));
+    Entity *w = kd_entity_get(g, id);
+    ASSERT_NE(w, nullptr);
+    w->attitude = KD_ATT_HOSTILE;
+    w->flags &= (uint16_t)~KD_EF_AWARE;
+    // Asleep, it keeps its place and notices nobody.
+    kd_entity_add_status(w, KD_ST_ASLEEP, 500);
+    kd_game_update_sight(g);
+    frame();
+    const MapInstance *m = kd_game_map_at(g, hero()->map);
+    ASSERT_TRUE(kd_map_visible(m, kd_pos_x(w->pos), kd_pos_y(w->pos)));
+    EXPECT_EQ(kd_ui_walk_threat(g, hero(), nullptr), nullptr);
+    int tx = hx() + 4, ty = hy();
+    click_tile(tx, ty);
+    for (int i = 0; i < 20 && ui()->walking; i++) frame();
+    EXPECT_EQ(hx(), tx) << "walked all the way";
+    EXPECT_EQ(hy(), ty);
+
+    // Awake and aware of the party: one step, and the reason.
+    w->status &= ~KD_ST_BIT(KD_ST_ASLEEP);
+    w->flags |= KD_EF_AWARE;
+    g->auto_combat = 0;
+    click_tile(tx - 4, ty);
+    for (int i = 0; i < 20 && ui()->walking; i++) frame();
+    EXPECT_EQ(hx(), tx - 1);
+    EXPECT_EQ(log_line(), "You stop: the dire wolf has seen you.");
+    w->flags &= (uint16_t)~KD_EF_AWARE;
+
+    // Unaware but closing in during the step: the same stop, another reason.
+    bool closing = false;
+    w->prev = kd_pos_make(kd_pos_x(w->pos) + 1, kd_pos_y(w->pos) + 1);
+    w->move_stamp = g->act_count;
+    EXPECT_EQ(kd_ui_walk_threat(g, hero(), &closing), w);
+    EXPECT_TRUE(closing);
+    // Moving away, or having moved in an earlier action, is no threat.
+    w->prev = kd_pos_make(kd_pos_x(w->pos) - 1, kd_pos_y(w->pos) - 1);
+    EXPECT_EQ(kd_ui_walk_threat(g, hero(), &closing), nullptr);
+    w->prev = kd_pos_make(kd_pos_x(w->pos) + 1, kd_pos_y(w->pos) + 1);
+    w->move_stamp = g->act_count - 1;
+    EXPECT_EQ(kd_ui_walk_threat(g, hero(), &closing), nullptr);
+}
+
+// A click on something in the way beyond reach walks up beside it and stops
+// there, without bumping into it; something usable is then used.
+TEST_F(Play, ClickingABlockingThingBeyondReachWalksBesideIt) {
+    play("down down");
+    ASSERT_EQ(hx(), 94);
+    ASSERT_EQ(hy(), 96);
+    // The stall table two tiles south.
+    MapInstance *m = kd_game_map_at(g, hero()->map);
+    ASSERT_TRUE(kd_map_object_flags(m, 94, 98) & KD_OF_BLOCK);
+    uint32_t turn = g->turn, total = g->log_total;
+    click_tile(94, 98);
+    for (int i = 0; i < 20 && ui()->walking; i++) frame();
+    EXPECT_FALSE(ui()->walking);
+    EXPECT_EQ(kd_dist(hero()->pos, kd_pos_make(94, 98)), 1);
+    EXPECT_EQ(g->turn, turn + 1) << "one step, no bump";
+    EXPECT_EQ(g->log_total, total) << log_line();
+    // A chest three tiles east, on open ground: walked up to and opened.
+    play("up");
+    int cx = hx() + 3, cy = hy();
+    kd_map_set_object(m, cx, cy, KD_O_CHEST, 0);
+    kd_game_update_sight(g);
+    frame();
+    click_tile(cx, cy);
+    for (int i = 0; i < 20 && ui()->walking; i++) frame();
+    EXPECT_EQ(kd_dist(hero()->pos, kd_pos_make(cx, cy)), 1);
+    EXPECT_TRUE(kd_map_state(m, cx, cy) & KD_OS_OPEN) << log_line();
+    for (int i = 0; i < 3; i++) EXPECT_EQ(log_line(i).find("in the way"), std::string::npos) << log_line(i);
+}
+
 TEST_F(Play, RightClickLooksForFree) {
     click_tile(hx(), hy(), 3);
     EXPECT_EQ(log_line().rfind("That is you, Sael", 0), 0u) << log_line();
@@ -482,6 +778,43 @@ TEST_F(Play, TacticKeyCyclesAndSoloNeedsCompany) {
     play("1 0");
     EXPECT_EQ(g->party.solo, 0) << "a party of one does not go on alone";
     EXPECT_EQ(g->log_total, total);
+}
+
+// 1 to 6 and 0 send a member on alone and gather the party again, in the
+// party rules' own words, and a member who cannot act is refused with why.
+TEST_F(Play, SoloAndRegroupSpeakTheRulesLines) {
+    kd_eid id = KD_EID_NONE;
+    for (int i = 1; i < g->ent_count && !id; i++)
+        if (g->ents[i].kind == KD_ENT_PERSON && !(g->ents[i].flags & KD_EF_PARTY) && g->ents[i].map == hero()->map)
+            id = (kd_eid)i;
+    ASSERT_NE(id, KD_EID_NONE);
+    ASSERT_TRUE(kd_party_add(g, id));
+    Entity *c = kd_entity_get(g, id);
+    char name[KD_NAME_MAX + 8];
+    kd_entity_name_cap(c, name, sizeof name);
+    for (uint16_t down : {(uint16_t)0, (uint16_t)KD_EF_DEAD}) {
+        c->flags |= down;
+        if (!down) c->status |= KD_ST_BIT(KD_ST_ASLEEP);
+        uint32_t before = g->log_total;
+        play("2");
+        EXPECT_EQ(g->party.solo, 0);
+        EXPECT_EQ(g->log_total, before + 1) << (down ? "dead" : "asleep");
+        EXPECT_EQ(log_line(), std::string(name) + " cannot act now.") << (down ? "dead" : "asleep");
+        c->flags &= (uint16_t)~down;
+        c->status &= ~KD_ST_BIT(KD_ST_ASLEEP);
+    }
+    uint32_t total = g->log_total;
+    play("2");
+    EXPECT_EQ(g->party.solo, 1);
+    EXPECT_EQ(kd_game_leader(g), c);
+    EXPECT_EQ(g->log_total, total + 1);
+    EXPECT_EQ(log_line(), std::string(name) + " goes on alone. The others wait.");
+    EXPECT_EQ(kd_log_line(g, 0)->kind, KD_LK_SYSTEM);
+    play("0");
+    EXPECT_EQ(g->party.solo, 0);
+    EXPECT_EQ(g->log_total, total + 2);
+    EXPECT_EQ(log_line(), "The party travels together again.");
+    EXPECT_EQ(kd_log_line(g, 0)->kind, KD_LK_SYSTEM);
 }
 
 TEST_F(Play, TheLogReadsBackByKeysAndWheel) {

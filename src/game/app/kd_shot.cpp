@@ -89,7 +89,9 @@ bool count_value(const char *s, uint32_t *out, bool *overflow) {
     return true;
 }
 
-// "X,Y" as two floats, finite and not negative, with nothing after them.
+// "X,Y" as two floats as "%f,%f" reads them (a sign is allowed: a point left
+// of or above the window is a press outside the canvas), finite, with nothing
+// after them.
 bool point_value(const char *s, float *x, float *y) {
     char *end = nullptr;
     float a = strtof(s, &end);
@@ -97,7 +99,7 @@ bool point_value(const char *s, float *x, float *y) {
     const char *second = end + 1;
     float b = strtof(second, &end);
     if (end == second || *end) return false;
-    if (!std::isfinite(a) || !std::isfinite(b) || a < 0 || b < 0) return false;
+    if (!std::isfinite(a) || !std::isfinite(b)) return false;
     *x = a;
     *y = b;
     return true;

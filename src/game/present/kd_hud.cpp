@@ -461,9 +461,12 @@ void draw_sheet(App *app, Game *g, Entity *e, KdRect a) {
 
 void draw_pack(App *app, Game *g, Entity *e, KdRect a) {
     static const char *const slot_names[KD_SLOT_COUNT] = {"Head", "Neck", "Body", "Main hand", "Off hand", "Feet"};
+    UiState *ui = kd_ui_mut();
     float x0 = a.x + (a.w - (5 * 49 + 44)) / 2;
     char text[160];
-    bool open_items = false;
+    // The place clicked: a pack place, or KD_ITEMS_WORN + a slot; none yet.
+    int clicked = KD_ITEMS_NONE - 1;
+    bool hovered = false;
     for (int k = 0; k < KD_SLOT_COUNT; k++) {
         KdRect s = {x0 + 49 * k, a.y + 18, 44, 44};
         // The longer names shrink to stay above their own slot.
@@ -474,39 +477,47 @@ void draw_pack(App *app, Game *g, Entity *e, KdRect a) {
         kd_text_fit_label(0, size, slot_names[k], 48, label, sizeof label);
         kd_text_centred(0, size, KdRect{s.x - 2, a.y, 48, 16}, KD_COL_TEXT_DIM, label);
         bool hov = kd_ui_hover(s);
-        kd_item_slot(s, e->equip[k], 1, false, hov);
+        hovered |= hov;
+        bool chosen = e->equip[k] && ui->items_choice == KD_ITEMS_WORN + k;
+        kd_item_slot(s, e->equip[k], 1, chosen, hov);
         const ItemDef *d = kd_item_def(e->equip[k]);
         if (hov && d) {
             snprintf(text, sizeof text, "%s (worn: %s)", d->name, slot_names[k]);
             kd_tooltip_set(text);
         }
-        if (kd_ui_click(s, 1)) open_items = true;
+        if (kd_ui_click(s, 1)) clicked = e->equip[k] ? KD_ITEMS_WORN + k : KD_ITEMS_NONE;
     }
     for (int i = 0; i < KD_INV_SLOTS; i++) {
         KdRect s = {x0 + 49 * (i % 6), a.y + 70 + 43 * (i / 6), 44, 40};
         bool hov = kd_ui_hover(s);
-        kd_item_slot(s, e->inv[i].item, e->inv[i].count, false, hov);
+        hovered |= hov;
+        bool chosen = e->inv[i].item && ui->items_choice == i;
+        kd_item_slot(s, e->inv[i].item, e->inv[i].count, chosen, hov);
         const ItemDef *d = kd_item_def(e->inv[i].item);
         if (hov && d) {
             snprintf(text, sizeof text, "%s%s\nweight %d", d->name, e->inv[i].count > 1 ? " (several)" : "",
                      d->weight * e->inv[i].count);
             kd_tooltip_set(text);
         }
-        if (kd_ui_click(s, 1)) open_items = true;
+        if (kd_ui_click(s, 1)) clicked = e->inv[i].item ? i : KD_ITEMS_NONE;
     }
+    if (hovered) kd_hint_set("Click: choose.  Double click: open it in Items (I).");
     int load = kd_inv_weight(e), cap = kd_inv_capacity(e);
     snprintf(text, sizeof text, "Load %d / %d", load, cap);
     float y = a.y + 70 + 43 * 4 + 2;
     float lw = kd_text_draw(0, 13, a.x, y, KD_COL_TEXT, text);
     kd_bar(KdRect{a.x + lw + 10, y + 5, a.w - lw - 10, 7}, cap > 0 ? (float)load / cap : 1,
            load > cap ? KD_COL_DANGER : KD_COL_ACCENT_DIM);
-    if (open_items) {
-        kd_sound_play(11);
-        UiState *ui = kd_ui_mut();
-        for (int i = 0; i < g->party.count; i++)
-            if (kd_entity_get(g, g->party.member[i]) == e) ui->selected = i;
-        kd_panel_items_open_mode(app, KD_ITEMS_PLAIN);
-    }
+    if (clicked < KD_ITEMS_NONE) return;
+    // A click chooses the thing (the Items panel opens on it later); the
+    // second click of a double click opens the panel on it now.
+    bool twice = kd_ui_double_clicked() && clicked == ui->items_choice;
+    for (int i = 0; i < g->party.count; i++)
+        if (kd_entity_get(g, g->party.member[i]) == e) ui->selected = i;
+    if (ui->items_choice != clicked) ui->items_count = 0;
+    ui->items_choice = clicked;
+    kd_sound_play(11);
+    if (twice) kd_panel_items_open_mode(app, KD_ITEMS_PLAIN);
 }
 
 void draw_face(const Entity *e, KdRect a) {

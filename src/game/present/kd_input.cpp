@@ -108,17 +108,6 @@ bool hostile_being(const Entity *e) {
     return e && !(e->flags & KD_EF_PARTY) && e->attitude == KD_ATT_HOSTILE;
 }
 
-// A hostile, living being outside the party on a tile the party sees now.
-bool hostile_in_view(const Game *g, const Entity *leader) {
-    const MapInstance *m = kd_game_map_at(g, leader->map);
-    for (int i = 1; i < g->ent_count && i < KD_MAX_ENTS; i++) {
-        const Entity *e = &g->ents[i];
-        if (!e->kind || e->map != leader->map || (e->flags & (KD_EF_DEAD | KD_EF_HIDDEN))) continue;
-        if (hostile_being(e) && kd_map_visible(m, kd_pos_x(e->pos), kd_pos_y(e->pos))) return true;
-    }
-    return false;
-}
-
 int party_index(const Game *g, const Entity *e) {
     for (int i = 0; i < g->party.count; i++)
         if (kd_entity_get(g, g->party.member[i]) == e) return i;
@@ -231,25 +220,58 @@ void walk_one(App *app) {
         ui.walking = false;
         return;
     }
+    if (ui.walk_beside && kd_dist(leader->pos, ui.walk_target) <= 1) {
+        ui.walking = false;
+        if (ui.walk_use) kd_ui_act(app, KD_V_USE, ui.walk_target, -1, 0);
+        return;
+    }
     kd_pos first;
     if (kd_game_path_step(g, leader, ui.walk_target, &first) <= 0) {
         ui.walking = false;
         return;
     }
     int map = leader->map, hp = leader->hp;
+    bool combat = g->party.combat;
     Action a = kd_action_move(kd_pos_x(first) - kd_pos_x(leader->pos), kd_pos_y(first) - kd_pos_y(leader->pos));
     a.actor = kd_entity_id(g, leader);
     int r = do_act(app, &a);
     ui.last_step_ms = app->clock_ms;
+    // The game tells its own reasons: a refused step, a new map, a hurt, a
+    // fight that began.
     if (r != KD_R_TURN || leader->map != map || leader->hp < hp || leader->pos == ui.walk_target ||
-        hostile_in_view(g, leader))
+        (g->party.combat && !combat)) {
         ui.walking = false;
+        return;
+    }
+    // Beside the thing in the way: stop there, and use it when it can be used.
+    if (ui.walk_beside && kd_dist(leader->pos, ui.walk_target) <= 1) {
+        ui.walking = false;
+        if (ui.walk_use) kd_ui_act(app, KD_V_USE, ui.walk_target, -1, 0);
+        return;
+    }
+    // A beast that has not noticed the party and keeps its place does not stop
+    // the walk; one that watches the party or comes closer does, with a word.
+    bool closing = false;
+    const Entity *threat = kd_ui_walk_threat(g, leader, &closing);
+    if (!threat) return;
+    ui.walking = false;
+    char who[KD_NAME_MAX + 8];
+    kd_entity_name(threat, who, sizeof who);
+    kd_log(g, KD_LK_DANGER, closing ? "You stop: %s comes closer." : "You stop: %s has seen you.", who);
+}
+
+// Shows another member: the thing chosen in the last one's pack is no choice in this one's.
+void set_selected(int index) {
+    UiState &ui = U();
+    if (ui.selected == index) return;
+    ui.selected = index;
+    ui.items_choice = KD_ITEMS_NONE;
+    ui.items_count = 0;
 }
 
 void select_by(Game *g, int delta) {
     if (!g || g->party.count <= 0) return;
-    UiState &ui = U();
-    ui.selected = ((ui.selected + delta) % g->party.count + g->party.count) % g->party.count;
+    set_selected(((U().selected + delta) % g->party.count + g->party.count) % g->party.count);
 }
 
 }  // namespace
@@ -341,7 +363,7 @@ Entity *kd_ui_selected(Game *g) {
 }
 
 void kd_ui_select(Game *g, int index) {
-    if (g && index >= 0 && index < g->party.count) U().selected = index;
+    if (g && index >= 0 && index < g->party.count) set_selected(index);
 }
 
 // How far the actor strikes: its weapon's reach, or its missile range while it
@@ -383,7 +405,7 @@ void kd_ui_verb_start(App *app, int verb) {
     Entity *actor = kd_ui_actor(g);
     if (!actor) return;
     int idx = party_index(g, actor);
-    if (idx >= 0) ui.selected = idx;
+    if (idx >= 0) set_selected(idx);
     const VerbInfo &vi = kd_verb_table[verb];
     switch (verb) {
     case KD_V_DROP: kd_panel_items_open_mode(app, KD_ITEMS_DROP); return;
@@ -465,17 +487,18 @@ void kd_ui_walk_to(App *app, int x, int y) {
     UiState &ui = U();
     ui.walking = true;
     ui.walk_target = kd_pos_make(x, y);
+    ui.walk_beside = false;
+    ui.walk_use = false;
 }
 
 void kd_ui_solo(App *app, int index) {
     Game *g = app ? app->game : nullptr;
     if (!g || index < 0 || index >= g->party.count) return;
-    Entity *e = kd_entity_get(g, g->party.member[index]);
-    if (!e || (e->flags & KD_EF_DEAD)) return;
     if (g->party.count == 1 && !g->party.solo) return;
+    // The party's rules decide who can go on alone, and say why not.
     if (!kd_party_set_solo(g, index)) return;
     kd_ui_clear_commands();
-    U().selected = index;
+    set_selected(index);
     kd_view_reset(app->clock_ms);
 }
 
@@ -484,7 +507,7 @@ void kd_ui_regroup(App *app) {
     if (!g || !g->party.solo) return;
     if (!kd_party_set_solo(g, -1)) return;
     kd_ui_clear_commands();
-    U().selected = g->party.leader;
+    set_selected(g->party.leader);
     kd_view_reset(app->clock_ms);
 }
 
@@ -527,6 +550,28 @@ bool kd_target_valid(const Game *g, const Entity *actor, int verb, int slot, int
     }
 }
 
+const Entity *kd_ui_walk_threat(const Game *g, const Entity *leader, bool *closing) {
+    if (closing) *closing = false;
+    if (!g || !leader) return nullptr;
+    const MapInstance *m = kd_game_map_at(g, leader->map);
+    // Asleep, stunned, calmed or fallen: aware or not, it is coming at nobody now.
+    const uint32_t idle = KD_ST_BIT(KD_ST_ASLEEP) | KD_ST_BIT(KD_ST_STUNNED) | KD_ST_BIT(KD_ST_CALMED) |
+                          KD_ST_BIT(KD_ST_FALLEN);
+    for (int i = 1; i < g->ent_count && i < KD_MAX_ENTS; i++) {
+        const Entity *e = &g->ents[i];
+        if (!e->kind || e->map != leader->map || (e->flags & (KD_EF_DEAD | KD_EF_HIDDEN))) continue;
+        if (!hostile_being(e) || !kd_map_visible(m, kd_pos_x(e->pos), kd_pos_y(e->pos))) continue;
+        if ((e->flags & KD_EF_AWARE) && !(e->status & idle)) return e;
+        // It moved in this action and ended nearer the leader than it started.
+        bool came = e->move_stamp == g->act_count && kd_dist(e->pos, leader->pos) < kd_dist(e->prev, leader->pos);
+        if (came) {
+            if (closing) *closing = true;
+            return e;
+        }
+    }
+    return nullptr;
+}
+
 // ------------------------------------------------------------ world keys
 
 void kd_input_world_key(App *app, const InputEvent *ev) {
@@ -551,8 +596,10 @@ void kd_input_world_key(App *app, const InputEvent *ev) {
         if (!ev->repeat) targeting_key(app, ev);
         return;
     }
+    // A direction steps whatever Ctrl says: the table reaches it before the
+    // Ctrl commands.
     int dx, dy;
-    if (!is_ctrl(mod) && key_direction(key, &dx, &dy)) {
+    if (key_direction(key, &dx, &dy)) {
         if (ev->repeat && !headless(app)) return;
         kd_ui_step(app, dx, dy);
         return;
@@ -665,8 +712,18 @@ void kd_input_world_mouse(App *app) {
             return;
         }
     }
-    if (d == 0) kd_ui_act(app, KD_V_PASS, t, -1, 0);
-    else kd_ui_walk_to(app, px, py);
+    if (d == 0) {
+        kd_ui_act(app, KD_V_PASS, t, -1, 0);
+        return;
+    }
+    kd_ui_walk_to(app, px, py);
+    // Something in the way out of reach: walk up beside it rather than into
+    // it, and use it on arrival when it can be used.
+    const ObjectDef *od = nullptr;
+    if (d >= 2 && !q && object_present(m, px, py, &od) && (od->flags & KD_OF_BLOCK)) {
+        ui.walk_beside = true;
+        ui.walk_use = usable_object(m, px, py);
+    }
 }
 
 // ------------------------------------------------------------ per frame
@@ -720,11 +777,30 @@ namespace {
 struct TargetCtx {
     const Game *g;
     const Entity *actor;
-    int verb, slot;
+    int verb, slot, range;
 };
 
-bool target_test(int x, int y, void *user) {
+// Something a look would tell about: a being, an object or things on the ground.
+bool something_to_see(const Game *g, const MapInstance *m, int x, int y) {
+    if (being_at(g, m->index, x, y) || object_present(m, x, y, nullptr)) return true;
+    kd_pos p = kd_pos_make(x, y);
+    for (int i = kd_ground_next_at(g, m->index, p, -1); i >= 0; i = kd_ground_next_at(g, m->index, p, i)) {
+        // Things shut inside a closed chest are not seen.
+        bool shut = (g->ground[i].flags & KD_GS_INSIDE) && (kd_map_object_flags(m, x, y) & KD_OF_CONTAINER) &&
+                    !(kd_map_state(m, x, y) & KD_OS_OPEN);
+        if (!shut) return true;
+    }
+    return false;
+}
+
+// The tiles the overlay marks: in view, and taking the verb. A verb that
+// reaches anywhere takes every tile, so it marks only those with something
+// there; the cursor shows the rest.
+bool target_marked(int x, int y, void *user) {
     const TargetCtx *c = (const TargetCtx *)user;
+    const MapInstance *m = kd_game_map_at(c->g, c->actor->map);
+    if (!kd_map_visible(m, x, y)) return false;
+    if (c->range == 0 && !something_to_see(c->g, m, x, y)) return false;
     return kd_target_valid(c->g, c->actor, c->verb, c->slot, x, y);
 }
 
@@ -751,6 +827,6 @@ void kd_input_targeting_draw(App *app) {
     if (!g || !ui.pending.verb) return;
     Entity *actor = pending_actor(g);
     if (!actor) return;
-    TargetCtx ctx = {g, actor, ui.pending.verb, ui.pending.slot};
-    kd_view_target_overlay(actor, ui.pending.range, ui.pending.prompt, target_test, &ctx);
+    TargetCtx ctx = {g, actor, ui.pending.verb, ui.pending.slot, ui.pending.range};
+    kd_view_target_overlay(actor, ui.pending.range, ui.pending.prompt, target_marked, &ctx);
 }

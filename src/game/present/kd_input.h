@@ -80,6 +80,11 @@ void kd_ui_regroup(App *app);
 void kd_ui_cycle_tactic(App *app);
 void kd_ui_toggle_combat(App *app);
 
+// The hostile being in view that stops a clicked walk after the leader's
+// step: one aware of the party and awake, or one that came closer during the
+// step (*closing tells which); null when the walk may go on.
+const Entity *kd_ui_walk_threat(const Game *g, const Entity *leader, bool *closing);
+
 // The tile tests of targeting, one per verb.
 bool kd_target_valid(const Game *g, const Entity *actor, int verb, int slot, int x, int y);
 // The reach of an attack: the weapon's, at least 1.

@@ -19,7 +19,7 @@
 
 namespace {
 
-enum { WORN = 100, CHOICE_NONE = -1, LIST_ROWS = 12 };
+enum { WORN = KD_ITEMS_WORN, CHOICE_NONE = KD_ITEMS_NONE, LIST_ROWS = 12 };
 
 const char *const slot_names[KD_SLOT_COUNT] = {"Head", "Neck", "Body", "Main hand", "Off hand", "Feet"};
 
@@ -109,6 +109,19 @@ void primary(App *app, Entity *e) {
 }
 
 // Drop, give or use the chosen item on a tile chosen next.
+void with_target(App *app, Entity *e, int verb);
+
+// The chosen thing taken as the open mode says, for a click on it and for
+// Enter alike: a thing chosen to be dropped is dropped, never eaten.
+void choose_done(App *app, Entity *e) {
+    switch (U().items_mode) {
+    case KD_ITEMS_DROP: with_target(app, e, KD_V_DROP); return;
+    case KD_ITEMS_GIVE: with_target(app, e, KD_V_GIVE); return;
+    case KD_ITEMS_USE: with_target(app, e, KD_V_USE); return;
+    default: primary(app, e); return;
+    }
+}
+
 void with_target(App *app, Entity *e, int verb) {
     UiState &ui = U();
     int count;
@@ -173,8 +186,13 @@ void draw_card(App *app, Entity *e, KdRect c) {
     int item = chosen_item(e, &count);
     const ItemDef *d = kd_item_def(item);
     if (!d) {
-        kd_text_wrapped(0, 14, c.x, c.y + 8, c.w, KD_COL_TEXT_DIM,
-                        "Choose something.\n\nEnter or a double click uses, wears or readies it.", true, 0);
+        // What choosing does depends on the mode the panel was opened in.
+        const char *how = ui.items_mode == KD_ITEMS_DROP   ? "Choose something.\n\nEnter or a click drops it."
+                          : ui.items_mode == KD_ITEMS_GIVE ? "Choose something.\n\nEnter or a click gives it."
+                          : ui.items_mode == KD_ITEMS_USE
+                              ? "Choose something.\n\nEnter or a click uses it."
+                              : "Choose something.\n\nEnter or a double click uses, wears or readies it.";
+        kd_text_wrapped(0, 14, c.x, c.y + 8, c.w, KD_COL_TEXT_DIM, how, true, 0);
         return;
     }
     kd_item_slot(KdRect{c.x, c.y, 56, 56}, item, 1, false, false);
@@ -346,16 +364,16 @@ void kd_items_draw(App *app) {
     if (clicked != -2) {
         bool twice = kd_ui_double_clicked() && clicked == ui.items_choice;
         choose(clicked);
-        if (ui.items_mode == KD_ITEMS_DROP) with_target(app, e, KD_V_DROP);
-        else if (ui.items_mode == KD_ITEMS_GIVE) with_target(app, e, KD_V_GIVE);
-        else if (ui.items_mode == KD_ITEMS_USE) with_target(app, e, KD_V_USE);
-        else if (twice) primary(app, e);
+        if (ui.items_mode != KD_ITEMS_PLAIN || twice) choose_done(app, e);
         if (ui.panel != KD_PANEL_ITEMS) return;
     }
 
     draw_card(app, e, KdRect{r.x + 462, r.y + 94, 236, 340});
     if (ui.panel != KD_PANEL_ITEMS) return;
-    kd_text_draw(0, 13, r.x + 22, r.y + r.h - 30, KD_COL_TEXT_DIM, "Enter use   D drop   H give   Tab next");
+    const char *foot = ui.items_mode == KD_ITEMS_DROP   ? "Enter drop   H give   Tab next"
+                       : ui.items_mode == KD_ITEMS_GIVE ? "Enter give   D drop   Tab next"
+                                                        : "Enter use   D drop   H give   Tab next";
+    kd_text_draw(0, 13, r.x + 22, r.y + r.h - 30, KD_COL_TEXT_DIM, foot);
 }
 
 bool kd_items_input(App *app, const InputEvent *ev) {
@@ -375,7 +393,7 @@ bool kd_items_input(App *app, const InputEvent *ev) {
     }
     case SDLK_UP: case SDLK_KP_8: step_choice(e, -1); return true;
     case SDLK_DOWN: case SDLK_KP_2: step_choice(e, 1); return true;
-    case SDLK_RETURN: case SDLK_KP_ENTER: primary(app, e); return true;
+    case SDLK_RETURN: case SDLK_KP_ENTER: choose_done(app, e); return true;
     case 'd': with_target(app, e, KD_V_DROP); return true;
     case 'g': case 'h': with_target(app, e, KD_V_GIVE); return true;
     case 'u': case 'e': with_target(app, e, KD_V_USE); return true;

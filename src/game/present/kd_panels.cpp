@@ -18,6 +18,7 @@
 #include "rules/kd_action.h"
 #include "rules/kd_inventory.h"
 #include <SDL3/SDL.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -339,11 +340,32 @@ void paint_dialog_body(void *user) {
     kd_fill_rect(KdRect{r.x + 20, r.y + 52, r.w - 40, 1}, KD_COL_BORDER);
 }
 
+// Fills outer but for the hole: the four bands around it. A translucent fill
+// blends every pixel it covers, and under a dialog's opaque body that work
+// would only be painted over.
+void fill_around(KdRect outer, KdRect hole, uint32_t colour) {
+    float x0 = std::max(outer.x, hole.x), y0 = std::max(outer.y, hole.y);
+    float x1 = std::min(outer.x + outer.w, hole.x + hole.w), y1 = std::min(outer.y + outer.h, hole.y + hole.h);
+    if (x1 <= x0 || y1 <= y0) {
+        kd_fill_rect(outer, colour);
+        return;
+    }
+    const KdRect bands[4] = {
+        {outer.x, outer.y, outer.w, y0 - outer.y},
+        {outer.x, y1, outer.w, outer.y + outer.h - y1},
+        {outer.x, y0, x0 - outer.x, y1 - y0},
+        {x1, y0, outer.x + outer.w - x1, y1 - y0},
+    };
+    for (const KdRect &b : bands)
+        if (b.w > 0 && b.h > 0) kd_fill_rect(b, colour);
+}
+
 }  // namespace
 
 void kd_dialog_frame(KdRect r, const char *title) {
-    kd_fill_rect(KD_RECT_WORLD, 0x99080506u);
-    kd_fill_rect(KdRect{r.x - 2, r.y + 4, r.w + 8, r.h + 6}, KD_COL_SHADE);
+    // The dim over the world and the shadow, around the body that covers the rest.
+    fill_around(KD_RECT_WORLD, r, 0x99080506u);
+    fill_around(KdRect{r.x - 2, r.y + 4, r.w + 8, r.h + 6}, r, KD_COL_SHADE);
     // The body is the same every frame while the dialog and its title stay.
     uint64_t key = 1469598103934665603ull;
     auto mix = [&](uint64_t v) { key = (key ^ v) * 1099511628211ull; };

@@ -37,6 +37,8 @@ enum {
 
 // Modes of the Items panel: plain, or choosing the thing for a verb.
 enum { KD_ITEMS_PLAIN = 0, KD_ITEMS_USE = 8, KD_ITEMS_DROP = 10, KD_ITEMS_GIVE = 11 };
+// The chosen thing of the shown member: a pack place, or this + an equipment slot.
+enum { KD_ITEMS_WORN = 100, KD_ITEMS_NONE = -1 };
 
 // Tabs of the member card.
 enum { KD_TAB_SHEET = 0, KD_TAB_PACK = 1, KD_TAB_FACE = 2 };
@@ -73,6 +75,8 @@ struct UiState {
     kd_pos target;
     bool walking;
     kd_pos walk_target;
+    bool walk_beside;         // the target is in the way: stop beside it
+    bool walk_use;            // and use it there
     bool queued;
     int queued_dx, queued_dy;
     uint32_t last_step_ms;

@@ -665,6 +665,12 @@ void kd_view_draw(KdRect rect, uint32_t now) {
     const Game *g = st.app ? st.app->game : nullptr;
     const Entity *actor = acting_member(g);
     const MapInstance *m = actor ? kd_game_map_at(g, actor->map) : nullptr;
+    // The slide is kept even on a frame that draws nothing, so a step taken
+    // then is not thought to be waiting for one.
+    if (g && g->act_count != st.act_seen) {
+        st.act_seen = g->act_count;
+        st.slide_start = now;
+    }
     if (!m || !m->terrain) return;
     Frame f = {};
     f.g = g;
@@ -672,10 +678,6 @@ void kd_view_draw(KdRect rect, uint32_t now) {
     f.actor = actor;
     f.now = now;
     f.S = (float)(now % 3600000u) / 1000.0f;  // an hour's cycle keeps the floats precise
-    if (g->act_count != st.act_seen) {
-        st.act_seen = g->act_count;
-        st.slide_start = now;
-    }
     uint32_t el = age_ms(now, st.slide_start);
     f.p = st.app->headless || el >= SLIDE_MS ? 1.0f : el / (float)SLIDE_MS;
     f.light_mode = m->def ? m->def->light : (int)KD_ML_LIT;
@@ -737,7 +739,10 @@ bool kd_view_tile_at(float cx, float cy, int *x, int *y) {
 
 bool kd_view_sliding(void) {
     if (!st.app || st.app->headless || !st.app->game) return false;
-    return st.app->game->act_count == st.act_seen && age_ms(st.app->clock_ms, st.slide_start) < SLIDE_MS;
+    // An action taken since the last frame starts its slide when that frame is
+    // drawn: presses arriving in the same batch of events must already see it.
+    if (st.app->game->act_count != st.act_seen) return true;
+    return age_ms(st.app->clock_ms, st.slide_start) < SLIDE_MS;
 }
 
 void kd_view_hover(bool on, int x, int y) {
