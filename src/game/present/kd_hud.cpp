@@ -239,7 +239,7 @@ void draw_clock(App *app, const Game *g) {
         kd_tooltip_set(line);
     }
     if (kd_ui_click(mode, 1)) {
-        kd_sound_play(11);
+        kd_sound_play(KD_SND_CLICK);
         kd_ui_toggle_combat(app);
     }
 }
@@ -303,7 +303,7 @@ void draw_party_row(App *app, Game *g, int i, KdRect row) {
         if (!down) kd_cursor_want(KD_CURSOR_HAND);
     }
     if (!down && kd_ui_click(chip_r, 1)) {
-        kd_sound_play(11);
+        kd_sound_play(KD_SND_CLICK);
         kd_ui_select(g, i);
         kd_ui_cycle_tactic(app);
         chip_taken = true;
@@ -516,7 +516,7 @@ void draw_pack(App *app, Game *g, Entity *e, KdRect a) {
         if (kd_entity_get(g, g->party.member[i]) == e) ui->selected = i;
     if (ui->items_choice != clicked) ui->items_count = 0;
     ui->items_choice = clicked;
-    kd_sound_play(11);
+    kd_sound_play(KD_SND_CLICK);
     if (twice) kd_panel_items_open_mode(app, KD_ITEMS_PLAIN);
 }
 
@@ -553,7 +553,7 @@ void draw_member(App *app, Game *g) {
         kd_text_centred(1, 13, t, cur ? KD_COL_TEXT : KD_COL_TEXT_DIM, tabs[j]);
         if (hov) kd_cursor_want(KD_CURSOR_HAND);
         if (kd_ui_click(t, 1)) {
-            kd_sound_play(11);
+            kd_sound_play(KD_SND_CLICK);
             ui->card_tab = j;
         }
     }
@@ -807,7 +807,7 @@ bool kd_icon_button(KdRect r, const char *sprite, char key, bool active, const c
     if (hovered) kd_cursor_want(KD_CURSOR_HAND);
     (void)label;
     if (!kd_ui_click(r, 1)) return false;
-    kd_sound_play(11);
+    kd_sound_play(KD_SND_CLICK);
     return true;
 }
 
@@ -823,7 +823,7 @@ bool kd_text_button(KdRect r, const char *label, const char *sprite, bool active
     (void)key;
     if (hovered) kd_cursor_want(KD_CURSOR_HAND);
     if (!kd_ui_click(r, 1)) return false;
-    kd_sound_play(11);
+    kd_sound_play(KD_SND_CLICK);
     return true;
 }
 

@@ -22,8 +22,9 @@
 #include <SDL3/SDL.h>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
-const VerbInfo kd_verb_table[17] = {
+const VerbInfo kd_verb_table[] = {
     {"none", "", 0, KD_VS_NOW, 0, nullptr, ""},
     {"move", "Move", 0, KD_VS_TILE, 1, nullptr, ""},
     {"pass", "Pass", SDLK_SPACE, KD_VS_NOW, 0, nullptr, ""},
@@ -42,6 +43,7 @@ const VerbInfo kd_verb_table[17] = {
     {"equip", "Equip", 0, KD_VS_PANEL, 0, nullptr, ""},
     {"unequip", "Unequip", 0, KD_VS_PANEL, 0, nullptr, ""},
 };
+static_assert(std::size(kd_verb_table) == KD_V_COUNT, "one row per verb, in order");
 
 namespace {
 
@@ -119,7 +121,7 @@ int do_act(App *app, Action *a) {
     if (!g) return KD_R_REFUSED;
     int verb = a->verb;
     int r = kd_game_act(g, a);
-    if (r == KD_R_REFUSED && verb != KD_V_MOVE) kd_sound_play(19);
+    if (r == KD_R_REFUSED && verb != KD_V_MOVE) kd_sound_play(KD_SND_CANCEL);
     return r;
 }
 
@@ -137,7 +139,7 @@ void enter_targeting(App *app, int verb, Entity *actor, int slot, int count, int
     ui.pending.count = count;
     ui.pending.range = range;
     snprintf(ui.pending.prompt, sizeof ui.pending.prompt, "%s", prompt ? prompt : kd_verb_table[verb].prompt);
-    kd_sound_play(20);
+    kd_sound_play(KD_SND_TARGET);
     ui.target = actor->pos;
     int ax = kd_pos_x(actor->pos), ay = kd_pos_y(actor->pos);
     static const int ox[8] = {0, 1, 1, 1, 0, -1, -1, -1}, oy[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
@@ -170,7 +172,7 @@ void targeting_key(App *app, const InputEvent *ev) {
     }
     uint32_t key = ev->key;
     if (key == SDLK_ESCAPE) {
-        kd_sound_play(19);
+        kd_sound_play(KD_SND_CANCEL);
         ui.pending = UiPending{};
         return;
     }
@@ -452,7 +454,7 @@ void kd_ui_verb_at(App *app, int x, int y) {
     UiPending p = ui.pending;
     if (p.range && kd_dist(actor->pos, t) > p.range) {
         kd_log(g, KD_LK_PLAIN, "%s: that is too far away.", kd_verb_table[p.verb].label);
-        kd_sound_play(19);
+        kd_sound_play(KD_SND_CANCEL);
         return;
     }
     ui.pending = UiPending{};
@@ -465,7 +467,7 @@ void kd_ui_verb_at(App *app, int x, int y) {
     a.slot = (int16_t)p.slot;
     a.count = (int16_t)p.count;
     int r = do_act(app, &a);
-    if (p.verb == KD_V_USE && p.slot >= 0 && r != KD_R_REFUSED) kd_sound_play(17);
+    if (p.verb == KD_V_USE && p.slot >= 0 && r != KD_R_REFUSED) kd_sound_play(KD_SND_USE);
 }
 
 void kd_ui_step(App *app, int dx, int dy) {
@@ -631,7 +633,7 @@ void kd_input_world_key(App *app, const InputEvent *ev) {
         kd_ui_solo(app, (int)(key - '1'));
         return;
     }
-    for (int v = 1; v <= 16; v++)
+    for (int v = 1; v < KD_V_COUNT; v++)
         if (kd_verb_table[v].key && kd_verb_table[v].key == key) {
             kd_ui_verb_start(app, v);
             return;
@@ -652,7 +654,7 @@ void kd_input_world_mouse(App *app) {
         int px, py;
         if (ui.in.pressed[3] && pointer_in(KD_RECT_WORLD, ui.in.press_x[3], ui.in.press_y[3])) {
             ui.in.pressed[3] = false;
-            kd_sound_play(19);
+            kd_sound_play(KD_SND_CANCEL);
             ui.pending = UiPending{};
             return;
         }

@@ -26,7 +26,7 @@ struct VerbInfo {
     const char *prompt;
 };
 
-extern const VerbInfo kd_verb_table[17];
+extern const VerbInfo kd_verb_table[];  // KD_V_COUNT rows, row 0 empty
 
 // Pointer questions widgets ask while they are drawn. A press is taken by the
 // first widget that asks about a rectangle holding it.

@@ -77,7 +77,7 @@ const char *use_label(const ItemDef *d, bool worn) {
 
 void log_plain(App *app, const char *text) {
     if (app && app->game) kd_log_text(app->game, KD_LK_PLAIN, text);
-    kd_sound_play(19);
+    kd_sound_play(KD_SND_CANCEL);
 }
 
 // Enter, a double click or the use button: take off, wear or ready, or use on oneself.
@@ -104,7 +104,7 @@ void primary(App *app, Entity *e) {
     }
     a.actor = kd_entity_id(g, e);
     int r = kd_ui_perform(app, &a);
-    if (a.verb == KD_V_USE && r != KD_R_REFUSED) kd_sound_play(17);
+    if (a.verb == KD_V_USE && r != KD_R_REFUSED) kd_sound_play(KD_SND_USE);
     fix_choice(e);
 }
 
@@ -308,7 +308,7 @@ void kd_items_draw(App *app) {
         kd_round_rect(t, 6, m == e ? KD_COL_ACCENT_DIM : hov ? KD_COL_BORDER : KD_COL_PANEL_LIGHT);
         kd_text_centred(1, 13, t, m == e ? KD_COL_TEXT : KD_COL_TEXT_DIM, name);
         if (kd_ui_click(t, 1) && m != e) {
-            kd_sound_play(11);
+            kd_sound_play(KD_SND_CLICK);
             ui.selected = i;
             choose(CHOICE_NONE);
         }

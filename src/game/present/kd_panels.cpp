@@ -164,7 +164,7 @@ void get_draw(App *app) {
     }
     kd_text_draw(0, 13, r.x + 22, r.y + r.h - 40, KD_COL_TEXT_DIM, "Enter takes, Esc leaves the rest.");
     if (take >= 0) {
-        kd_sound_play(11);
+        kd_sound_play(KD_SND_CLICK);
         get_take(app, take);
     }
 }
@@ -405,7 +405,7 @@ bool kd_button(KdRect r, const char *label, bool active, char key) {
     }
     if (hovered) kd_cursor_want(KD_CURSOR_HAND);
     if (!kd_ui_click(r, 1)) return false;
-    kd_sound_play(11);
+    kd_sound_play(KD_SND_CLICK);
     return true;
 }
 

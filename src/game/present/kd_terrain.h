@@ -61,10 +61,10 @@ struct TerrainPaint {
     uint8_t glow;   // 0..255: a light source that skips colour grading
 };
 
-extern const TerrainPaint kd_terrain_paint[34];
+extern const TerrainPaint kd_terrain_paint[];  // KD_T_COUNT rows
 // The file name (without ".png") a painted override of each terrain has; null
 // for the void.
-extern const char *const kd_terrain_override_name[34];
+extern const char *const kd_terrain_override_name[];  // KD_T_COUNT rows
 
 // The paint row of a terrain; the void's row for anything out of range.
 const TerrainPaint *kd_terrain_paint_of(int terrain);

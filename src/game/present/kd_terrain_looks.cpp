@@ -5,12 +5,13 @@
 #include "core/kd_map.h"
 #include "core/kd_rng.h"
 #include <cmath>
+#include <iterator>
 
 #define RGB(v) {(uint8_t)((v) >> 16), (uint8_t)(((v) >> 8) & 0xff), (uint8_t)((v) & 0xff)}
 #define ROW(b, d, l, a, painter, hard, wall, water, glow) \
     {RGB(b), RGB(d), RGB(l), RGB(a), painter, hard, wall, water, glow}
 
-const TerrainPaint kd_terrain_paint[34] = {
+const TerrainPaint kd_terrain_paint[] = {
     ROW(0x000000, 0x000000, 0x000000, 0x000000, KD_PAINT_FLAT, 1, 0, 0, 0),          // void
     ROW(0x4a7a2e, 0x285222, 0x709c3e, 0xe2d078, KD_PAINT_GRASS, 0, 0, 0, 0),         // short grass
     ROW(0xb2a256, 0x8c7c3e, 0xd2c474, 0x78843c, KD_PAINT_SAVANNA, 0, 0, 0, 0),       // tall grass
@@ -46,17 +47,19 @@ const TerrainPaint kd_terrain_paint[34] = {
     ROW(0xc98a55, 0x9a5f3a, 0xe8ba86, 0xaa6c46, KD_PAINT_MESA, 0, 0, 0, 0),          // mesa rock
     ROW(0x5c5e6c, 0x32323e, 0x888ea0, 0xc4cee2, KD_PAINT_GLASS, 0, 1, 0, 0),         // the Thin Wall
 };
+static_assert(std::size(kd_terrain_paint) == KD_T_COUNT, "one paint per terrain, in order");
 
 #undef ROW
 #undef RGB
 
-const char *const kd_terrain_override_name[34] = {
+const char *const kd_terrain_override_name[] = {
     nullptr,       "grass",       "savanna",     "jungle",     "dirt",        "sand",       "swamp",
     "shallows",    "water",       "rock",        "cave_floor", "cave_wall",   "stone_floor", "plank_floor",
     "lava",        "trail",       "forest",      "thorn",      "mud",         "rapids",     "tar",
     "scree",       "clay",        "ash",         "hot_ground", "steam_flat",  "rim_glass",  "worked_wall",
     "platform",    "rope_bridge", "cave_passage", "chasm",     "mesa",        "rim_thin",
 };
+static_assert(std::size(kd_terrain_override_name) == KD_T_COUNT, "one override name per terrain, in order");
 
 namespace {
 

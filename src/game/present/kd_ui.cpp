@@ -47,7 +47,7 @@ void kd_ui_open(int id) {
     if (!d) return;
     if (ui.panel) kd_ui_close();
     kd_ui_clear_commands();
-    if (id != KD_PANEL_TALK) kd_sound_play(18);
+    if (id != KD_PANEL_TALK) kd_sound_play(KD_SND_PANEL);
     ui.panel = id;
     if (d->open) d->open(ui_app);
 }
@@ -88,7 +88,7 @@ void kd_ui_input(App *app, const InputEvent *ev) {
         if (taken || ev->repeat || ui.panel != before) return;
         uint32_t k = ev->key;
         if (k == SDLK_ESCAPE) {
-            kd_sound_play(19);
+            kd_sound_play(KD_SND_CANCEL);
             kd_ui_close();
         } else if ((k == 'i' && before == KD_PANEL_ITEMS) || (k == 'j' && before == KD_PANEL_JOURNAL) ||
                    (k == 'm' && before == KD_PANEL_MAP) || (k == SDLK_F9 && before == KD_PANEL_OPTIONS)) {
