@@ -1,5 +1,6 @@
 #include "kd_selftest.h"
 #include "core/kd_map.h"
+#include "skills/kd_skills.h"
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -59,6 +60,7 @@ static const KdGroupFn groups[] = {
 };
 
 int kd_selftest(KdSink sink, void *user) {
+    kd_skills_install();
     KdTest t;
     memset(&t, 0, sizeof t);
     t.sink = sink;

@@ -1,3 +1,4 @@
+#include "skills/kd_skills.h"
 #include "kd_soak.h"
 #include "core/kd_game.h"
 #include "content/kd_items.h"
@@ -148,6 +149,7 @@ void play_one(Game *g, Player *p) {
 }  // namespace
 
 int kd_soak_run(uint32_t seed, long actions, KdSink sink, void *user) {
+    kd_skills_install();
     SoakRun run = {sink, user, 0, 0, nullptr};
     Game *g = kd_game_new(seed);
     if (!g) {
