@@ -54,7 +54,9 @@ static const KdGroupFn groups[] = {
     kd_st_sight,
     kd_st_inventory,
     kd_st_items,
+    kd_st_crafting,
     kd_st_new_hero,
+    kd_st_rest,
     kd_st_designed_world,
     kd_st_soak,
 };
