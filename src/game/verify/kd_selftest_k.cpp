@@ -15,6 +15,7 @@
 #include "content/kd_people.h"
 #include "content/kd_recipes.h"
 #include "content/kd_world.h"
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -77,6 +78,8 @@ Entity *companion(Game *g, int npc, int x, int y) {
 }
 
 }  // namespace
+
+int kd_recipes_without_source(Game *g, bool *unmakeable, KdTest *t);
 
 void kd_st_crafting(KdTest *t) {
     int start = t->failed;
@@ -231,6 +234,16 @@ void kd_st_crafting(KdTest *t) {
     kd_game_act(g, &use);
     KD_CHECK(t, kd_inv_count(hero, KD_I_RED_SPORE_CAP) == 1);
 
+    kd_game_free(g);
+
+    // Every recipe can be made from what the world offers, but for two whose
+    // materials nothing in the valley gives yet (no log for the raft, no
+    // digging stick for the indigo root): they are named, and any other
+    // recipe losing its source fails here.
+    g = kd_game_new(21);
+    bool unmakeable[KD_RC_COUNT];
+    int missing = kd_recipes_without_source(g, unmakeable, t);
+    KD_CHECK(t, missing == 2 && unmakeable[KD_RC_RAFT] && unmakeable[KD_RC_DYE_INDIGO]);
     kd_game_free(g);
     kd_test_group_end(t, "crafting", start);
 }
@@ -393,4 +406,91 @@ void kd_st_rest(KdTest *t) {
 
     kd_game_free(g);
     kd_test_group_end(t, "rest, levels", start);
+}
+
+// ---------------------------------------------------------------- sources
+
+// Whether every recipe can be made in the world a new game builds: each input
+// and tool must come from somewhere (a thing lying on a map or in a chest, a
+// gatherable object standing on some map, a tool used on such an object, what
+// a being of the new game carries or a beast leaves, or another recipe that
+// can itself be made) and each work place must stand on some map. The walk
+// runs to a fixed point; the recipes left over are named in `out`.
+int kd_recipes_without_source(Game *g, bool *unmakeable, KdTest *t) {
+    bool have[KD_I_COUNT] = {};
+    bool object_present[KD_O_COUNT] = {}, water = false;
+    for (int mi = 0; mi < g->world.count; mi++) {
+        const MapInstance *m = &g->world.maps[mi];
+        for (int i = 0; i < m->w * m->h; i++) {
+            if (m->object[i] < KD_O_COUNT) object_present[m->object[i]] = true;
+            if (m->terrain[i] < KD_T_COUNT && (kd_terrain_defs[m->terrain[i]].flags & KD_TF_WATER)) water = true;
+        }
+    }
+    for (int i = 0; i < g->ground_count; i++)
+        if (g->ground[i].count && g->ground[i].item < KD_I_COUNT) have[g->ground[i].item] = true;
+    for (int o = 1; o < KD_O_COUNT; o++)
+        if (object_present[o] && (kd_object_defs[o].use == KD_OU_GATHER || kd_object_defs[o].use == KD_OU_DEVICE) &&
+            kd_object_defs[o].yield < KD_I_COUNT)
+            have[kd_object_defs[o].yield] = true;
+    for (int i = 1; i < g->ent_count; i++) {
+        const Entity *e = &g->ents[i];
+        if (!e->kind) continue;
+        for (const InvSlot &sl : e->inv)
+            if (sl.count && sl.item < KD_I_COUNT) have[sl.item] = true;
+        for (uint16_t it : e->equip)
+            if (it < KD_I_COUNT) have[it] = true;
+        const CreatureDef *d = kd_creature_def(e->creature);
+        if (d)
+            for (const CreatureLoot &l : d->loot)
+                if (l.item && l.item < KD_I_COUNT) have[l.item] = true;
+    }
+    have[0] = false;
+    bool made[KD_RC_COUNT] = {};
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const ToolUse &u : kd_tool_uses) {
+            if (!have[u.item] || !u.yield || have[u.yield]) continue;
+            if (u.object && !object_present[u.object]) continue;
+            have[u.yield] = true;
+            grew = true;
+        }
+        for (int r = 0; r < KD_RC_COUNT; r++) {
+            const Recipe *rc = &kd_recipe_defs[r];
+            if (made[r]) continue;
+            bool ok = !rc->tool || have[rc->tool] || (rc->tool == KD_I_FLINT_KNIFE && have[KD_I_OBSIDIAN_KNIFE]);
+            for (const RecipeInput &in : rc->in) ok = ok && (!in.item || have[in.item]);
+            if (rc->place == KD_PLACE_WATER || rc->out == KD_I_RAFT) ok = ok && water;
+            else if (rc->place == KD_O_CAMPFIRE) {
+                bool fire = false;
+                for (int o = 1; o < KD_O_COUNT; o++)
+                    fire = fire || (object_present[o] && (o == KD_O_CAMPFIRE || ((kd_object_defs[o].flags & KD_OF_LIGHT) &&
+                                                                                 kd_object_defs[o].light > 3)));
+                ok = ok && fire;
+            } else if (rc->place) ok = ok && rc->place < KD_O_COUNT && object_present[rc->place];
+            if (!ok) continue;
+            made[r] = true;
+            have[rc->out] = true;
+            if (rc->out == KD_I_STEW) have[KD_I_WATER_SKIN] = true;
+            grew = true;
+        }
+    }
+    int missing = 0;
+    for (int r = 0; r < KD_RC_COUNT; r++) {
+        unmakeable[r] = !made[r];
+        if (made[r]) continue;
+        missing++;
+        const Recipe *rc = &kd_recipe_defs[r];
+        char needs[200] = "";
+        auto add = [&](int item) {
+            const ItemDef *d = kd_item_def(item);
+            if (!d || have[item]) return;
+            size_t n = strlen(needs);
+            snprintf(needs + n, sizeof needs - n, "%s%s", n ? ", " : "", d->name);
+        };
+        for (const RecipeInput &in : rc->in)
+            if (in.item) add(in.item);
+        if (rc->tool) add(rc->tool);
+        if (t) kd_test_printf(t, "      no source in the world for recipe %s: %s", rc->key, needs[0] ? needs : "its place");
+    }
+    return missing;
 }

@@ -1,3 +1,4 @@
+#include "rules/kd_growth.h"
 #include "skills/kd_skills.h"
 #include "kd_soak.h"
 #include "core/kd_game.h"
@@ -175,7 +176,11 @@ int kd_soak_run(uint32_t seed, long actions, KdSink sink, void *user) {
         GameEvent events[KD_MAX_EVENTS];
         while (kd_events_take(g, events, KD_MAX_EVENTS) > 0) {
         }
-        // Attribute points are spent here once members can grow by resting.
+        for (int i = 0; i < g->party.count; i++) {
+            Entity *m = kd_entity_get(g, g->party.member[i]);
+            if (m && !(m->flags & KD_EF_DEAD) && m->attr_points > 0)
+                kd_game_spend_attr_point(g, g->party.member[i], kd_rng_range(&player.rng, 0, 2));
+        }
         run.g = g;
         kd_soak_invariants(g, soak_fail, &run);
         const Entity *leader = kd_game_leader(g);
