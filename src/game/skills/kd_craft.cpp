@@ -77,7 +77,11 @@ bool kd_craft_has_tool(const Entity *e, int tool) {
     return false;
 }
 
-int kd_craft_missing(const Game *g, const Entity *e, int r, char *why, size_t size) {
+namespace {
+
+// The check, with the enemy test (the same for every recipe at one moment)
+// remembered in *enemies across calls: -1 not yet made, else its answer.
+int missing(const Game *g, const Entity *e, int r, char *why, size_t size, int *enemies) {
     say(why, size, "%s", "");
     const Recipe *rc = kd_recipe(r);
     if (!g || !e || !rc || !kd_recipe_known(g, r)) {
@@ -118,11 +122,24 @@ int kd_craft_missing(const Game *g, const Entity *e, int r, char *why, size_t si
         say(why, size, "%s", "You are not in the right place for that.");
         return KD_CRAFT_PLACE;
     }
-    if (kd_game_enemy_near(g, ENEMY_CHECK_REACH)) {
+    if (*enemies < 0) *enemies = kd_game_enemy_near(g, ENEMY_CHECK_REACH) ? 1 : 0;
+    if (*enemies) {
         say(why, size, "%s", "Not with enemies this close.");
         return KD_CRAFT_ENEMIES;
     }
     return KD_CRAFT_OK;
+}
+
+}  // namespace
+
+int kd_craft_missing(const Game *g, const Entity *e, int r, char *why, size_t size) {
+    int enemies = -1;
+    return missing(g, e, r, why, size, &enemies);
+}
+
+void kd_craft_check_all(const Game *g, const Entity *e, uint8_t *codes) {
+    int enemies = -1;
+    for (int r = 0; r < KD_RC_COUNT; r++) codes[r] = (uint8_t)missing(g, e, r, nullptr, 0, &enemies);
 }
 
 int kd_craft_check(const Game *g, const Entity *e, int r) { return kd_craft_missing(g, e, r, nullptr, 0); }

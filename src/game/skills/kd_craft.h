@@ -2,6 +2,7 @@
 // recipe (the table is content/kd_recipes.h).
 #pragma once
 #include <cstddef>
+#include <cstdint>
 
 struct Game;
 struct Entity;
@@ -26,6 +27,9 @@ int kd_craft_missing(const Game *g, const Entity *e, int r, char *why, size_t si
 // Same as kd_craft_missing without the text.
 int kd_craft_check(const Game *g, const Entity *e, int r);
 bool kd_craft_can(const Game *g, const Entity *e, int r);
+// The codes of every recipe for crafter e at once (KD_RC_COUNT of them), the
+// danger around looked at only once.
+void kd_craft_check_all(const Game *g, const Entity *e, uint8_t *codes);
 // Makes one, with no time passing; false (nothing used) when it cannot be made.
 bool kd_craft_make(Game *g, Entity *e, int r);
 // The craft verb: recipe a->arg, a->count times (at least once).

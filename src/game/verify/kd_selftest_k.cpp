@@ -131,6 +131,16 @@ void kd_st_crafting(KdTest *t) {
     wolf->flags |= KD_EF_AWARE;
     KD_CHECK(t, kd_craft_missing(g, hero, KD_RC_TORCH_VINE, why, sizeof why) == KD_CRAFT_ENEMIES &&
                     !strcmp(why, "Not with enemies this close."));
+    // The table-wide check answers as the single one does, with and without danger.
+    for (int pass = 0; pass < 2; pass++) {
+        uint8_t codes[KD_RC_COUNT];
+        kd_craft_check_all(g, hero, codes);
+        bool same = true;
+        for (int r = 0; r < KD_RC_COUNT; r++) same = same && codes[r] == kd_craft_check(g, hero, r);
+        KD_CHECK(t, same && codes[KD_RC_TORCH_VINE] == (pass ? KD_CRAFT_OK : KD_CRAFT_ENEMIES));
+        if (!pass) wolf->attitude = KD_ATT_NEUTRAL;
+    }
+    wolf->attitude = KD_ATT_HOSTILE;
     uint32_t turn = g->turn;
     KD_CHECK(t, craft(g, KD_RC_TORCH_VINE, 1) == KD_R_REFUSED && g->turn == turn &&
                     !strcmp(said(g), "Not with enemies this close.") && kd_inv_count(hero, KD_I_VINE) == 1);

@@ -83,6 +83,8 @@ void craft_draw(App *app) {
     if (ui.craft_count < 1) ui.craft_count = 1;
 
     // The list.
+    uint8_t codes[KD_RC_COUNT];
+    kd_craft_check_all(g, e, codes);
     for (int k = 0; k < visible && ui.craft_scroll + k < n; k++) {
         int line = ui.craft_scroll + k;
         const Recipe *rc = kd_recipe(list[line]);
@@ -94,7 +96,7 @@ void craft_draw(App *app) {
         draw_item_sprite(app, rc->out, KdRect{row.x + 4, row.y + 4, 32, 32});
         char text[96];
         snprintf(text, sizeof text, "%s  x%d", item_name(rc->out), kd_recipe_out_count(rc));
-        bool can = kd_craft_can(g, e, list[line]);
+        bool can = codes[list[line]] == KD_CRAFT_OK;
         kd_text_draw(0, 15, row.x + 44, row.y + 11, can ? KD_COL_TEXT_BRIGHT : KD_COL_TEXT_DIM, text);
         if (kd_ui_click(row, 1) && ui.craft_choice != line) {
             ui.craft_choice = line;
