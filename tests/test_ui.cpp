@@ -20,6 +20,10 @@
 #include "rules/kd_inventory.h"
 #include "kd_test_util.h"
 #include "rules/kd_newgame.h"
+#include "rules/kd_hooks.h"
+#include "rules/kd_move.h"
+#include "skills/kd_craft.h"
+#include "skills/kd_skills.h"
 #include <SDL3/SDL.h>
 #include <cstdlib>
 #include <cstring>
@@ -250,7 +254,9 @@ TEST_F(Play, PanelsOpenAndCloseByTheirKeys) {
         {"m", KD_PANEL_MAP},   {"i", KD_PANEL_MAP},  // another panel's key does not reach the world
         {"esc", 0},
         // Panels that are not in the game yet open nothing.
-        {"j", 0},              {"f9", 0},       {"esc", 0},            {"k", 0},
+        {"j", 0},              {"f9", 0},       {"esc", 0},
+        // Craft opens and closes by K; the camp opens by R and closes by Esc.
+        {"k", KD_PANEL_CRAFT}, {"k", 0},        {"r", KD_PANEL_REST},  {"esc", 0},
     };
     for (auto &s : steps) {
         play(s.script);
@@ -910,6 +916,56 @@ TEST(WalkToTheColdCave, TheScriptTakesTheFlintAndTheObsidian) {
     EXPECT_NE(r.out.find("wrote " + shot), std::string::npos);
     remove(shot.c_str());
     rmdir(dir);
+}
+
+
+// Crafting from the panel, camping by the fire until dawn with R and D, and
+// the level-up the rest brings, spent with M. With KD_SHOT_DIR set the three
+// panels are saved there as craft.bmp, camp.bmp and level.bmp.
+TEST_F(Play, CraftCampAndGrowThroughThePanels) {
+    kd_skills_install();
+    const char *dir = getenv("KD_SHOT_DIR");
+    auto save = [dir](const char *name) {
+        if (dir) kd_save_bmp((std::string(dir) + "/" + name).c_str());
+    };
+    Entity *h = hero();
+    kd_move_party(g, 0, 91, 95);  // beside the campfire at the Meeting Stone
+    kd_flag_set(g, KD_CRAFT_HINT_FLAG, true);
+    kd_inv_add(h, KD_I_STICK, 3);
+    kd_inv_add(h, KD_I_VINE, 6);
+    kd_inv_add(h, KD_I_STONE, 2);
+    frame();
+    // K, then Enter makes the first known recipe (a torch from stick and vine) twice.
+    play("k right enter");
+    EXPECT_EQ(kd_ui_screen(), KD_PANEL_CRAFT);
+    EXPECT_EQ(kd_inv_count(h, KD_I_TORCH), 2);
+    EXPECT_EQ(kd_inv_count(h, KD_I_STICK), 1);
+    // Two cords from four vines, then the stone maul, chosen by Up/Down.
+    play("down down enter enter");
+    EXPECT_EQ(kd_inv_count(h, KD_I_CORD), 2);
+    while (ui()->craft_choice < 13) play("down");
+    play("enter");
+    EXPECT_EQ(kd_inv_count(h, KD_I_STONE_MAUL), 1) << log_line();
+    save("craft.bmp");
+    play("esc");
+    // Camp at 03:00 by the fire: until dawn is two hours; the hero had learned much.
+    g->minutes = 3 * 60;
+    h->xp = 100;
+    play("r");
+    EXPECT_EQ(kd_ui_screen(), KD_PANEL_REST);
+    save("camp.bmp");
+    play("d");
+    EXPECT_EQ(g->minutes, 5u * 60u);
+    EXPECT_EQ(h->level, 2);
+    EXPECT_EQ(kd_ui_screen(), KD_PANEL_LEVEL);
+    save("level.bmp");
+    int might = h->attr[KD_ATTR_MIGHT], hp_max = h->hp_max;
+    play("m");
+    EXPECT_EQ(h->attr[KD_ATTR_MIGHT], might + 1);
+    EXPECT_EQ(h->hp_max, hp_max + 2);
+    EXPECT_EQ(h->attr_points, 0);
+    EXPECT_EQ(kd_ui_screen(), 0);
+    kd_rules_set_hooks(nullptr);
 }
 
 }  // namespace

@@ -99,7 +99,7 @@ static_assert(std::size(kd_terrain_defs) == KD_T_COUNT, "one row per KD_T_ const
 enum {
     Y_BERRIES = 4, Y_VINE = 8, Y_FLINT = 6, Y_OBSIDIAN = 10, Y_CLAY = 71, Y_REED = 70,
     Y_FIBER = 68, Y_RESIN = 85, Y_SULFUR = 88, Y_AMBER = 89, Y_SUNROOT = 90, Y_BITTERLEAF = 91,
-    Y_DREAM_MOSS = 92, Y_FIRE_MOSS = 94, Y_TUBER = 95, Y_SEED = 97, Y_FISH = 101, Y_HONEY = 104,
+    Y_DREAM_MOSS = 92, Y_SPORE_CAP = 93, Y_FIRE_MOSS = 94, Y_TUBER = 95, Y_SEED = 97, Y_FISH = 101, Y_HONEY = 104,
 };
 
 const ObjectDef kd_object_defs[] = {
@@ -383,7 +383,8 @@ const ObjectDef kd_object_defs[] = {
      .yield_count = 1},
     {.key = "spore_ring", .name = "spore-cap ring",
      .look = "A ring of red-capped toadstools. Best left alone.",
-     .sprite = "spore_ring", .sprite_open = "spore_ring_open", .flags = US, .use = GAT},
+     .sprite = "spore_ring", .sprite_open = "spore_ring_open", .flags = US, .use = GAT, .yield = Y_SPORE_CAP,
+     .yield_count = 1},
     {.key = "amber_seam", .name = "amber seam",
      .look = "Honey-coloured amber glows in a crack in the rock.",
      .sprite = "amber_seam", .sprite_open = "amber_seam_open", .flags = BL | US, .use = GAT, .yield = Y_AMBER,

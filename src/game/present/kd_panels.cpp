@@ -315,6 +315,9 @@ const PanelDef *kd_panel_def(int id) {
     case KD_PANEL_ITEMS: return &panel_items;
     case KD_PANEL_MAP: return &panel_map;
     case KD_PANEL_GET: return &panel_get;
+    case KD_PANEL_CRAFT: return &kd_panel_craft;
+    case KD_PANEL_REST: return &kd_panel_rest;
+    case KD_PANEL_LEVEL: return &kd_panel_level;
     default: return nullptr;
     }
 }

@@ -35,6 +35,13 @@ void kd_item_slot(KdRect r, int item, int count, bool chosen, bool hovered);
 void kd_panel_get_open(App *app, int map, int x, int y);
 void kd_panel_items_open_mode(App *app, int mode);
 
+// The panels of panels/, one file each.
+extern const PanelDef kd_panel_craft;
+extern const PanelDef kd_panel_rest;
+extern const PanelDef kd_panel_level;
+// Takes the game's level-up request and opens Level when the moment allows.
+void kd_panel_level_request(App *app);
+
 // Items (kd_panel_items.cpp).
 void kd_items_open(App *app);
 void kd_items_draw(App *app);

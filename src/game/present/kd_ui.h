@@ -94,6 +94,10 @@ struct UiState {
     int get_choice;
     int get_map;
     kd_pos get_tile;
+    int craft_choice;         // line of the known-recipe list
+    int craft_scroll;
+    int craft_count;          // how many to make, 1..20
+    kd_eid level_who;         // the member choosing a growth
     SDL_Texture *map_picture;
     int map_x0, map_y0, map_w, map_h;  // the window of the map shown
 

@@ -43,10 +43,7 @@ int verb_talk(Game *g, Entity *e, Action *a) {
     return KD_R_REFUSED;
 }
 
-int verb_craft(Game *g, Entity *, Action *) {
-    kd_log(g, KD_LK_PLAIN, "You do not know how to make that.");
-    return KD_R_REFUSED;
-}
+int verb_craft(Game *g, Entity *e, Action *a) { return kd_skills_craft(g, e, a); }
 
 int verb_invoke(Game *g, Entity *e, Action *a) {
     if (a->arg < 1 || a->arg > 13) {
@@ -60,18 +57,7 @@ int verb_invoke(Game *g, Entity *e, Action *a) {
     return KD_R_REFUSED;
 }
 
-int verb_rest(Game *g, Entity *, Action *a) {
-    if (g->party.combat) {
-        kd_log(g, KD_LK_PLAIN, "You cannot make camp in combat mode. Press C to end it once the danger is past.");
-        return KD_R_REFUSED;
-    }
-    if (kd_game_enemy_near(g, 12)) {
-        kd_log(g, KD_LK_PLAIN, "Enemies are too near to rest.");
-        return KD_R_REFUSED;
-    }
-    if ((a->arg < 1 || a->arg > 9) && a->arg != 100 && a->arg != 101) kd_log(g, KD_LK_PLAIN, "Rest for how long?");
-    return KD_R_REFUSED;
-}
+int verb_rest(Game *g, Entity *e, Action *a) { return kd_skills_rest(g, e, a); }
 
 typedef int (*KdVerbFn)(Game *g, Entity *e, Action *a);
 
@@ -292,7 +278,10 @@ int kd_game_act(Game *g, Action *a) {
     int r = verb_handlers[a->verb](g, e, a);
     if (r == KD_R_NOT_MINE) r = KD_R_REFUSED;
     if (r == KD_R_TURN) kd_world_turn(g);
-    if (r != KD_R_REFUSED) kd_story_check(g);
+    if (r != KD_R_REFUSED) {
+        kd_skills_after_action(g);
+        kd_story_check(g);
+    }
     return r;
 }
 

@@ -1,5 +1,7 @@
 #include "rules/kd_hooks.h"
 #include "rules/kd_action.h"
+#include "core/kd_log.h"
+#include "core/kd_game.h"
 
 namespace {
 
@@ -9,14 +11,33 @@ int not_mine_pos(Game *, Entity *, kd_pos) { return KD_R_NOT_MINE; }
 int not_mine_item(Game *, Entity *, int, kd_pos) { return KD_R_NOT_MINE; }
 int not_mine_talk(Game *, Entity *, Entity *) { return KD_R_NOT_MINE; }
 
-constexpr RulesHooks defaults = {no_check, no_trigger, not_mine_pos, not_mine_item, not_mine_pos, not_mine_talk};
+int no_craft(Game *g, Entity *, Action *) {
+    kd_log(g, KD_LK_PLAIN, "You do not know how to make that.");
+    return KD_R_REFUSED;
+}
+
+int no_rest(Game *g, Entity *, Action *a) {
+    if (g->party.combat) {
+        kd_log(g, KD_LK_PLAIN, "You cannot make camp in combat mode. Press C to end it once the danger is past.");
+        return KD_R_REFUSED;
+    }
+    if (kd_game_enemy_near(g, 12)) {
+        kd_log(g, KD_LK_PLAIN, "Enemies are too near to rest.");
+        return KD_R_REFUSED;
+    }
+    if ((a->arg < 1 || a->arg > 9) && a->arg != 100 && a->arg != 101) kd_log(g, KD_LK_PLAIN, "Rest for how long?");
+    return KD_R_REFUSED;
+}
+
+constexpr RulesHooks defaults = {no_check,      no_trigger, not_mine_pos, not_mine_item, not_mine_pos,
+                                 not_mine_talk, no_craft,   no_rest,      no_check};
 
 // Set once at start-up by the layer that owns the story, read by every rule.
 RulesHooks installed = defaults;
 
 template <typename F>
-void take(F *dst, F src, F fallback) {
-    *dst = src ? src : fallback;
+void take(F *dst, F src, F) {
+    if (src) *dst = src;
 }
 
 }  // namespace
@@ -32,6 +53,9 @@ void kd_rules_set_hooks(const RulesHooks *h) {
     take(&installed.use_item, h->use_item, defaults.use_item);
     take(&installed.push, h->push, defaults.push);
     take(&installed.talk, h->talk, defaults.talk);
+    take(&installed.craft, h->craft, defaults.craft);
+    take(&installed.rest, h->rest, defaults.rest);
+    take(&installed.after_action, h->after_action, defaults.after_action);
 }
 
 const RulesHooks *kd_rules_hooks(void) { return &installed; }
@@ -42,3 +66,6 @@ int kd_story_use_object(Game *g, Entity *e, kd_pos pos) { return installed.use_o
 int kd_story_use_item(Game *g, Entity *e, int slot, kd_pos target) { return installed.use_item(g, e, slot, target); }
 int kd_story_push(Game *g, Entity *e, kd_pos pos) { return installed.push(g, e, pos); }
 int kd_story_talk(Game *g, Entity *e, Entity *who) { return installed.talk(g, e, who); }
+int kd_skills_craft(Game *g, Entity *e, Action *a) { return installed.craft(g, e, a); }
+int kd_skills_rest(Game *g, Entity *e, Action *a) { return installed.rest(g, e, a); }
+void kd_skills_after_action(Game *g) { installed.after_action(g); }

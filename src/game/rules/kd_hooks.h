@@ -7,6 +7,7 @@
 
 struct Game;
 struct Entity;
+struct Action;
 
 struct RulesHooks {
     // After every accepted action: the story's watcher.
@@ -20,9 +21,17 @@ struct RulesHooks {
     int (*push)(Game *g, Entity *e, kd_pos pos);
     // Talking to a person: KD_R_NOT_MINE when nobody answers.
     int (*talk)(Game *g, Entity *e, Entity *who);
+    // The craft and rest verbs (recipe and count, or hours, in the action):
+    // the skills' rules. Without them both are refused.
+    int (*craft)(Game *g, Entity *e, Action *a);
+    int (*rest)(Game *g, Entity *e, Action *a);
+    // After every accepted action of the player, before the story's watcher:
+    // hints the skills give once.
+    void (*after_action)(Game *g);
 };
 
-// Installs the table (copied field by field; a null field keeps its default).
+// Installs a table (copied field by field; a null field leaves what is
+// installed, so the skills and the story each install their own part).
 // Null restores every default.
 void kd_rules_set_hooks(const RulesHooks *hooks);
 const RulesHooks *kd_rules_hooks(void);
@@ -34,3 +43,6 @@ int kd_story_use_object(Game *g, Entity *e, kd_pos pos);
 int kd_story_use_item(Game *g, Entity *e, int slot, kd_pos target);
 int kd_story_push(Game *g, Entity *e, kd_pos pos);
 int kd_story_talk(Game *g, Entity *e, Entity *who);
+int kd_skills_craft(Game *g, Entity *e, Action *a);
+int kd_skills_rest(Game *g, Entity *e, Action *a);
+void kd_skills_after_action(Game *g);

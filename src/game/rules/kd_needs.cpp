@@ -7,6 +7,7 @@
 #include "rules/kd_inventory.h"
 #include "rules/kd_party.h"
 #include "rules/kd_move.h"
+#include "rules/kd_growth.h"
 #include "core/kd_game.h"
 #include "content/kd_creatures.h"
 #include "content/kd_items.h"
@@ -17,14 +18,10 @@
 
 namespace {
 
-enum { NAME_BUF = KD_NAME_MAX + 8, MAX_LEVEL = 10, XP_REACH = 12, UPKEEP_REACH = 24 };
+enum { NAME_BUF = KD_NAME_MAX + 8, XP_REACH = 12, UPKEEP_REACH = 24 };
 
 bool is_member(const Entity *e) { return e && (e->flags & KD_EF_PARTY); }
 bool fallen(const Entity *e) { return kd_entity_has_status(e, KD_ST_FALLEN); }
-
-bool will_level(const Entity *e) {
-    return is_member(e) && e->level >= 1 && e->level < MAX_LEVEL && e->xp >= kd_entity_xp_needed(e->level + 1);
-}
 
 // A kill shared out among the members near it; the killer takes a quarter more.
 void share_kill(Game *g, const Entity *dead, const Entity *killer) {
@@ -35,7 +32,7 @@ void share_kill(Game *g, const Entity *dead, const Entity *killer) {
     for (int i = 0; i < g->party.count; i++) {
         Entity *m = kd_entity_get(g, g->party.member[i]);
         if (!m || m->map != dead->map || fallen(m) || kd_dist(m->pos, dead->pos) > XP_REACH) continue;
-        kd_entity_gain_xp(g, m, m == killer ? xp + xp / 4 : xp);
+        kd_party_gain_xp(g, m == killer ? xp + xp / 4 : xp, m);
         any = true;
     }
     if (any) kd_log(g, KD_LK_GOOD, "The party gains %d experience.", xp);
@@ -51,17 +48,6 @@ void forget(Entity *e) {
 
 
 // ------------------------------------------------------------ harm and healing
-
-void kd_entity_gain_xp(Game *g, Entity *e, int amount) {
-    if (!g || !e || !e->kind || amount <= 0) return;
-    bool before = will_level(e);
-    e->xp += (uint32_t)amount;
-    if (!before && will_level(e)) {
-        char who[NAME_BUF];
-        kd_entity_name_cap(e, who, sizeof who);
-        kd_log(g, KD_LK_GOOD, "%s has learned much. Rest to grow stronger.", who);
-    }
-}
 
 void kd_entity_damage(Game *g, Entity *e, int amount, Entity *attacker) {
     if (!g || !e || !e->kind || amount <= 0 || (e->flags & KD_EF_DEAD) || fallen(e)) return;

@@ -23,5 +23,3 @@ void kd_entity_fall(Game *g, Entity *e);
 void kd_game_defeat(Game *g);
 void kd_entity_provoke(Game *g, Entity *e);
 void kd_entity_drop_belongings(Game *g, Entity *e);
-// Experience for e; a gain that makes a level ready says so.
-void kd_entity_gain_xp(Game *g, Entity *e, int amount);

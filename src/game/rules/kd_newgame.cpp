@@ -4,6 +4,7 @@
 #include "core/kd_game.h"
 #include "core/kd_time.h"
 #include "content/kd_world.h"
+#include "content/kd_recipes.h"
 #include "content/kd_creatures.h"
 #include "content/kd_people.h"
 #include "content/kd_sight.h"
@@ -157,6 +158,7 @@ Game *kd_game_new(uint32_t seed) {
         kd_game_free(g);
         return nullptr;
     }
+    kd_recipes_start(g);
     // The Ashen war camp keeps its peace until provoked, behind its locked gate.
     calm_ashen(g, KD_MAP_OVERWORLD, 104, 36, 132, 58);
     MapInstance *ow = kd_game_map_at(g, KD_MAP_OVERWORLD);

@@ -1,5 +1,6 @@
 #include "kd_selftest.h"
 #include "core/kd_map.h"
+#include "skills/kd_skills.h"
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -54,12 +55,15 @@ static const KdGroupFn groups[] = {
     kd_st_inventory,
     kd_st_combat,
     kd_st_items,
+    kd_st_crafting,
     kd_st_new_hero,
+    kd_st_rest,
     kd_st_designed_world,
     kd_st_soak,
 };
 
 int kd_selftest(KdSink sink, void *user) {
+    kd_skills_install();
     KdTest t;
     memset(&t, 0, sizeof t);
     t.sink = sink;

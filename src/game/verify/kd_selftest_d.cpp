@@ -1,5 +1,6 @@
 // Turn groups: moving, bumping, Look and portals; the pack and the ground;
 // the item verbs with doors, chests, pushing, levers and giving.
+#include "skills/kd_craft.h"
 #include "verify/kd_selftest.h"
 #include "core/kd_game.h"
 #include "core/kd_time.h"
@@ -477,6 +478,8 @@ void kd_st_items(KdTest *t) {
     Entity *hero = kd_entity_get(g, kd_game_hero(g));
     kd_move_party(g, CAVE, 5, 5);
     KD_CHECK(t, hero->map == CAVE && hero->pos == P(5, 5));
+    // The crafting hint (its own group checks it) would follow the first flint taken.
+    kd_flag_set(g, KD_CRAFT_HINT_FLAG, true);
 
     // The flint by the fire: a handful, then the rest, then nothing.
     int stack = kd_ground_next_at(g, CAVE, P(5, 4), -1);

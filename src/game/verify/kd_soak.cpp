@@ -1,3 +1,5 @@
+#include "rules/kd_growth.h"
+#include "skills/kd_skills.h"
 #include "kd_soak.h"
 #include "core/kd_game.h"
 #include "content/kd_items.h"
@@ -228,6 +230,7 @@ int play_one(Game *g, Player *p) {
 }  // namespace
 
 int kd_soak_run(uint32_t seed, long actions, KdSink sink, void *user) {
+    kd_skills_install();
     SoakRun run = {sink, user, 0, 0, nullptr};
     Game *g = kd_game_new(seed);
     if (!g) {
@@ -255,7 +258,11 @@ int kd_soak_run(uint32_t seed, long actions, KdSink sink, void *user) {
         GameEvent events[KD_MAX_EVENTS];
         while (kd_events_take(g, events, KD_MAX_EVENTS) > 0) {
         }
-        // Attribute points are spent here once members can grow by resting.
+        for (int i = 0; i < g->party.count; i++) {
+            Entity *m = kd_entity_get(g, g->party.member[i]);
+            if (m && !(m->flags & KD_EF_DEAD) && m->attr_points > 0)
+                kd_game_spend_attr_point(g, g->party.member[i], kd_rng_range(&player.rng, 0, 2));
+        }
         run.g = g;
         kd_soak_invariants(g, soak_fail, &run);
         deaths_check(g, holdings, verb, soak_fail, &run);

@@ -1,0 +1,258 @@
+// Rest keeps its own clock: every hour is 30 turns and 60 minutes added at
+// once, with no world rounds run in between. Nothing walks up on a sleeping
+// camp; danger comes only as the hour's ambush, which spawns its beasts within
+// the 12 tiles that stop any work and so ends the rest at once. A rest of
+// eight hours is therefore exactly 480 minutes, and hunger rises once an hour
+// and not once a round besides.
+#include "skills/kd_rest.h"
+#include "rules/kd_action.h"
+#include "rules/kd_growth.h"
+#include "rules/kd_inventory.h"
+#include "rules/kd_needs.h"
+#include "core/kd_game.h"
+#include "core/kd_log.h"
+#include "core/kd_map.h"
+#include "core/kd_time.h"
+#include "content/kd_creatures.h"
+#include "content/kd_items.h"
+#include "content/kd_sight.h"
+#include <cstdio>
+
+namespace {
+
+enum { TURNS_PER_HOUR = 30, MINUTES_PER_HOUR = 60, DAY_MINUTES = 1440, DAWN = 5 * 60, DUSK = 18 * 60 };
+enum { REST_ENEMY_REACH = 12, MAX_MEALS_EATEN = 40, AMBUSH_KINDS = 16 };
+
+void say(char *why, size_t size, const char *text) {
+    if (why && size) snprintf(why, size, "%s", text);
+}
+
+bool fallen(const Entity *e) { return kd_entity_has_status(e, KD_ST_FALLEN); }
+
+bool bright_fire(int o) {
+    return o > 0 && o < KD_O_COUNT && (kd_object_defs[o].flags & KD_OF_LIGHT) && kd_object_defs[o].light > 3;
+}
+
+// The food the party carries that feeds the least but feeds at all; never a
+// quest item. Returns the item and the member who carries it.
+int least_food(Game *g, Entity **holder) {
+    int best = 0, best_meals = 256;
+    *holder = nullptr;
+    for (int i = 0; i < g->party.count; i++) {
+        Entity *m = kd_entity_get(g, g->party.member[i]);
+        if (!m) continue;
+        for (const InvSlot &sl : m->inv) {
+            const ItemDef *d = kd_item_def(sl.item);
+            if (!d || !sl.count || d->meals == 0 || (d->flags & KD_IF_QUEST)) continue;
+            if (d->meals < best_meals) {
+                best = sl.item;
+                best_meals = d->meals;
+                *holder = m;
+            }
+        }
+    }
+    return best;
+}
+
+void eat_while_hungry(Game *g, Entity *e) {
+    for (int k = 0; k < MAX_MEALS_EATEN && e->hunger > 5; k++) {
+        Entity *holder;
+        int item = least_food(g, &holder);
+        if (!item) return;
+        kd_inv_remove(holder, item, 1);
+        kd_entity_eat(g, e, item);
+    }
+}
+
+struct AmbushCtx {
+    kd_pos from;
+};
+
+bool ambush_tile(const Game *g, int map, int x, int y, const void *ctx) {
+    const AmbushCtx *c = (const AmbushCtx *)ctx;
+    int d = kd_dist(kd_pos_make(x, y), c->from);
+    return d >= 5 && d <= 7 && kd_game_tile_free(g, map, x, y, nullptr);
+}
+
+// The hour's ambush: true when beasts came.
+bool ambush(Game *g, const Entity *leader, bool fire) {
+    const MapInstance *m = kd_game_map_at(g, leader->map);
+    int chance = fire ? 3 : 6;
+    if (kd_time_block_now(g) == KD_TB_NIGHT) chance *= 2;
+    int t = kd_map_terrain(m, kd_pos_x(leader->pos), kd_pos_y(leader->pos));
+    if ((m->def && m->def->light == KD_ML_DARK) || t == KD_T_JUNGLE_FLOOR || t == KD_T_SWAMP) chance *= 2;
+    if (kd_rng_range(&g->rng, 1, 100) > chance) return false;
+    int kinds[AMBUSH_KINDS], n = 0;
+    for (int c = 1; c < KD_C_COUNT && n < AMBUSH_KINDS; c++) {
+        const CreatureDef *d = kd_creature_def(c);
+        if (!d || d->hp == 0 || (d->flags & (KD_EF_SWIMS | KD_EF_UNIQUE))) continue;
+        if ((d->behave != 1 && d->behave != 2) || d->level > 4) continue;
+        kinds[n++] = c;
+    }
+    if (n == 0) return false;
+    int kind = kinds[kd_rng_range(&g->rng, 0, n - 1)];
+    int count = (g->party.count + 1) / 2;
+    if (count < 1) count = 1;
+    bool any = false;
+    for (int k = 0; k < count; k++) {
+        // Each beast comes from its own side of the camp.
+        int ang = kd_rng_range(&g->rng, 0, 7);
+        static const int8_t dirs[8][2] = {{0, -6}, {6, -6}, {6, 0}, {6, 6}, {0, 6}, {-6, 6}, {-6, 0}, {-6, -6}};
+        AmbushCtx ctx = {leader->pos};
+        kd_pos at;
+        int x = kd_pos_x(leader->pos) + dirs[ang][0], y = kd_pos_y(leader->pos) + dirs[ang][1];
+        if (!kd_map_find_tile(g, leader->map, x, y, 4, ambush_tile, &ctx, &at)) continue;
+        Entity *b = kd_entity_get(g, kd_entity_spawn_creature(g, kind, leader->map, at));
+        if (!b) continue;
+        b->attitude = KD_ATT_HOSTILE;
+        b->flags |= KD_EF_AWARE;
+        b->ai_state = KD_AIS_HUNT;
+        any = true;
+    }
+    return any;
+}
+
+void refill_focus(Game *g, int map) {
+    for (int i = 0; i < g->party.count; i++) {
+        Entity *m = kd_entity_get(g, g->party.member[i]);
+        if (m && m->map == map) m->fp = m->fp_max;
+    }
+}
+
+}  // namespace
+
+bool kd_rest_fire_near(const Game *g) {
+    const Entity *leader = kd_game_leader(g);
+    if (!leader) return false;
+    const MapInstance *m = kd_game_map_at(g, leader->map);
+    for (int dy = -1; dy <= 1; dy++)
+        for (int dx = -1; dx <= 1; dx++) {
+            int x = kd_pos_x(leader->pos) + dx, y = kd_pos_y(leader->pos) + dy;
+            if (!kd_map_inside(m, x, y) || (kd_map_state(m, x, y) & KD_OS_GONE)) continue;
+            if (bright_fire(kd_map_object(m, x, y))) return true;
+        }
+    return false;
+}
+
+int kd_party_meals(const Game *g) {
+    int meals = 0;
+    for (int i = 0; g && i < g->party.count; i++) {
+        const Entity *m = kd_entity_get(g, g->party.member[i]);
+        if (!m) continue;
+        for (const InvSlot &sl : m->inv) {
+            const ItemDef *d = kd_item_def(sl.item);
+            if (d && d->meals && !(d->flags & KD_IF_QUEST)) meals += d->meals * sl.count;
+        }
+    }
+    return meals;
+}
+
+bool kd_rest_can(const Game *g, char *why, size_t size) {
+    say(why, size, "");
+    const Entity *leader = kd_game_leader(g);
+    if (!leader) return false;
+    if (g->party.combat) {
+        say(why, size, "You cannot make camp in combat mode. Press C to end it once the danger is past.");
+        return false;
+    }
+    if (kd_game_enemy_near(g, REST_ENEMY_REACH)) {
+        say(why, size, "Enemies are too near to rest.");
+        return false;
+    }
+    const MapInstance *m = kd_game_map_at(g, leader->map);
+    int x = kd_pos_x(leader->pos), y = kd_pos_y(leader->pos);
+    int t = kd_map_terrain(m, x, y);
+    unsigned tf = t > 0 && t < KD_T_COUNT ? kd_terrain_defs[t].flags : 0;
+    if (!(tf & KD_TF_WALKABLE) || (tf & (KD_TF_WATER | KD_TF_HAZARD))) {
+        say(why, size, "This is no place to lie down.");
+        return false;
+    }
+    int room = 0;
+    for (int dy = -1; dy <= 1; dy++)
+        for (int dx = -1; dx <= 1; dx++)
+            if ((dx || dy) && kd_map_passable(g, leader->map, x + dx, y + dy, leader)) room++;
+    if (room < 4) {
+        say(why, size, "There is not enough room to make camp here.");
+        return false;
+    }
+    return true;
+}
+
+int kd_rest_hours(const Game *g, int length) {
+    if (length >= 1 && length <= 9) return length;
+    if (length != KD_REST_UNTIL_DAWN && length != KD_REST_UNTIL_DUSK) return 0;
+    int target = length == KD_REST_UNTIL_DAWN ? DAWN : DUSK;
+    int now = (int)(g->minutes % DAY_MINUTES);
+    int wait = (target - now + DAY_MINUTES) % DAY_MINUTES;
+    if (wait == 0) return 24;
+    return (wait + MINUTES_PER_HOUR - 1) / MINUTES_PER_HOUR;
+}
+
+int kd_rest_do(Game *g, int length, bool hearth) {
+    Entity *leader = kd_game_leader(g);
+    if (!leader) return KD_R_REFUSED;
+    char why[128];
+    if (!hearth && !kd_rest_can(g, why, sizeof why)) {
+        kd_log(g, KD_LK_PLAIN, "%s", why);
+        return KD_R_REFUSED;
+    }
+    int hours = kd_rest_hours(g, length);
+    if (hours == 0) {
+        kd_log(g, KD_LK_PLAIN, "Rest for how long?");
+        return KD_R_REFUSED;
+    }
+    bool fire = kd_rest_fire_near(g);
+    if (!fire && !hearth && kd_party_count_item(g, KD_I_FIRE_DRILL) > 0) {
+        for (int i = 0; i < g->party.count && !fire; i++) {
+            Entity *m = kd_entity_get(g, g->party.member[i]);
+            if (m && kd_inv_remove(m, KD_I_STICK, 1) == 1) fire = true;
+        }
+    }
+    g->resting = 1;
+    kd_log(g, KD_LK_PLAIN, "%s",
+           hearth ? "You are given a place by the hearth." : fire ? "You make camp by the fire." : "You make a cold camp.");
+    int map = leader->map;
+    for (int h = 0; h < hours; h++) {
+        if (!hearth && ambush(g, leader, fire)) {
+            kd_log(g, KD_LK_DANGER, "Something is coming. You wake and reach for your weapons!");
+            kd_game_set_combat(g, true);
+            g->resting = 0;
+            kd_game_update_sight(g);
+            return KD_R_FREE;
+        }
+        for (int i = 0; i < g->party.count; i++) {
+            Entity *m = kd_entity_get(g, g->party.member[i]);
+            if (!m || m->map != map || (m->flags & KD_EF_DEAD)) continue;
+            if (m->hunger > 5) eat_while_hungry(g, m);
+            bool sick = kd_entity_has_status(m, KD_ST_SICK);
+            if (fallen(m) || (m->hunger <= 23 && !sick && m->hp < m->hp_max)) kd_entity_heal(g, m, (m->hp_max + 7) / 8);
+            if (m->hunger < 65535) m->hunger++;
+            kd_entity_status_tick(g, m, TURNS_PER_HOUR);
+        }
+        g->turn += TURNS_PER_HOUR;
+        g->minutes += MINUTES_PER_HOUR;
+        if (h == 3) refill_focus(g, map);
+    }
+    if (hearth) {
+        for (int i = 0; i < g->party.count; i++) {
+            Entity *m = kd_entity_get(g, g->party.member[i]);
+            if (!m || m->map != map || (m->flags & KD_EF_DEAD)) continue;
+            kd_entity_clear_status(m, KD_ST_POISONED);
+            kd_entity_clear_status(m, KD_ST_SICK);
+            if (fallen(m) || m->hp < m->hp_max) kd_entity_heal(g, m, m->hp_max);
+            m->hp = m->hp_max;
+            m->fp = m->fp_max;
+        }
+        g->hearth_set = 1;
+        g->hearth_map = (uint8_t)leader->map;
+        g->hearth_pos = leader->pos;
+    }
+    kd_log(g, KD_LK_PLAIN, "You rest for %d %s. It is day %d, %02d:%02d.", hours, hours == 1 ? "hour" : "hours",
+           kd_time_day(g), kd_time_hour(g), kd_time_minute(g));
+    kd_party_grow(g);
+    g->resting = 0;
+    kd_game_update_sight(g);
+    return KD_R_FREE;
+}
+
+int kd_rest_verb(Game *g, Entity *, Action *a) { return kd_rest_do(g, a->arg, false); }

@@ -1,0 +1,5 @@
+// The skills' part of the rules' hook table: crafting, rest and the hints
+// they give. Installed once at start-up, before any game is played.
+#pragma once
+
+void kd_skills_install(void);
