@@ -1,7 +1,7 @@
 // Panels and dialogs: the table of panels with their open, draw, input and
-// close actions, the common dialog frame, buttons and item slots, and the
-// panels of play (Items, Get, Map, Help). Panels whose rules have not arrived
-// have no row yet: opening them does nothing.
+// close actions, the common dialog frame and its parts. Each panel lives in
+// a file of its own under panels/. Panels whose rules have not arrived have
+// no row yet: opening them does nothing.
 #pragma once
 #include <cstdint>
 #include "kd_platform.h"
@@ -36,13 +36,16 @@ void kd_panel_get_open(App *app, int map, int x, int y);
 void kd_panel_items_open_mode(App *app, int mode);
 
 // The panels of panels/, one file each.
+extern const PanelDef kd_panel_help;
+extern const PanelDef kd_panel_get;
+extern const PanelDef kd_panel_map;
 extern const PanelDef kd_panel_craft;
 extern const PanelDef kd_panel_rest;
 extern const PanelDef kd_panel_level;
 // Takes the game's level-up request and opens Level when the moment allows.
 void kd_panel_level_request(App *app);
 
-// Items (kd_panel_items.cpp).
+// Items (panels/kd_panel_items.cpp).
 void kd_items_open(App *app);
 void kd_items_draw(App *app);
 bool kd_items_input(App *app, const InputEvent *ev);
