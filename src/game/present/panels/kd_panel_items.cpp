@@ -321,7 +321,9 @@ void kd_items_draw(App *app) {
     int clicked = -2;
     for (int k = 0; k < KD_SLOT_COUNT; k++) {
         KdRect s = {lx + 70 * k + 8, r.y + 132, 44, 44};
-        kd_text_centred(0, 11, KdRect{lx + 70 * k, r.y + 114, 60, 16}, KD_COL_TEXT_DIM, slot_names[k]);
+        char label[24];
+        kd_text_fit_label(0, 11, slot_names[k], 60, label, sizeof label);
+        kd_text_centred(0, 11, KdRect{lx + 70 * k, r.y + 114, 60, 16}, KD_COL_TEXT_DIM, label);
         bool hov = kd_ui_hover(s);
         kd_item_slot(s, e->equip[k], 1, ui.items_choice == WORN + k, hov);
         if (hov && e->equip[k]) kd_cursor_want(KD_CURSOR_HAND);
