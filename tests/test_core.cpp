@@ -1,5 +1,6 @@
 // The game record: log ring, events, string helpers, entities, party and tiles.
 #include <gtest/gtest.h>
+#include "kd_fixtures.h"
 #include "core/kd_game.h"
 #include "content/kd_creatures.h"
 #include "content/kd_items.h"
@@ -15,10 +16,6 @@
 
 namespace {
 
-struct GameFree {
-    void operator()(Game *g) const { kd_game_free(g); }
-};
-using GamePtr = std::unique_ptr<Game, GameFree>;
 
 // A bare game record with no world, for the log and entity rules.
 GamePtr bare_game() {

@@ -3,6 +3,7 @@
 // message log read back, the action bar's bottom line, and the Help panel;
 // and a headless run whose video driver variable is set but empty.
 #include <gtest/gtest.h>
+#include "kd_fixtures.h"
 #include "present/kd_sprites.h"
 #include "kd_bmp.h"
 #include "kd_test_util.h"
@@ -17,11 +18,7 @@ namespace {
 
 const Rgb SHEET_BG = {0x28, 0x2a, 0x2e};
 
-std::string temp_dir() {
-    char tmpl[] = "/tmp/kd_hudtext_XXXXXX";
-    const char *d = mkdtemp(tmpl);
-    return d ? d : "/tmp";
-}
+std::string temp_dir() { return kd_test_temp_dir("hudtext"); }
 
 struct Shot {
     int code = -1;

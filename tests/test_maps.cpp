@@ -2,6 +2,7 @@
 // drawn, the fixed facts of the generated valley, the designed-world check
 // catching a broken world, and the map shot decoded pixel by pixel.
 #include <gtest/gtest.h>
+#include "kd_fixtures.h"
 #include "content/kd_overworld.h"
 #include "content/kd_world.h"
 #include "core/kd_game.h"
@@ -22,16 +23,8 @@
 
 namespace {
 
-struct GameDeleter {
-    void operator()(Game *g) const { kd_game_free(g); }
-};
-using GamePtr = std::unique_ptr<Game, GameDeleter>;
 
-std::string temp_dir() {
-    char tmpl[] = "/tmp/kd_maps_XXXXXX";
-    const char *d = mkdtemp(tmpl);
-    return d ? d : "/tmp";
-}
+std::string temp_dir() { return kd_test_temp_dir("maps"); }
 
 // ---------------------------------------------------------------- registry
 

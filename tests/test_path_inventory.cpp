@@ -1,5 +1,6 @@
 // Path finding and the pack: the edge cases the self-test does not walk.
 #include <gtest/gtest.h>
+#include "kd_fixtures.h"
 #include "core/kd_game.h"
 #include "content/kd_creatures.h"
 #include "content/kd_items.h"
@@ -12,10 +13,6 @@
 
 namespace {
 
-struct GameFree {
-    void operator()(Game *g) const { kd_game_free(g); }
-};
-using GamePtr = std::unique_ptr<Game, GameFree>;
 
 // An empty valley of short grass (no beings), with one walker at (28, 30).
 struct OpenGround : ::testing::Test {

@@ -1,6 +1,7 @@
 // The screen shot: the script's tokens, the driver's clock, and the images the
 // real program writes, decoded and checked pixel by pixel.
 #include <gtest/gtest.h>
+#include "kd_fixtures.h"
 #include "app/kd_app.h"
 #include "app/kd_shot.h"
 #include "present/kd_platform.h"
@@ -17,11 +18,7 @@
 
 namespace {
 
-std::string temp_dir() {
-    char tmpl[] = "/tmp/kd_shot_XXXXXX";
-    const char *d = mkdtemp(tmpl);
-    return d ? d : "/tmp";
-}
+std::string temp_dir() { return kd_test_temp_dir("shot"); }
 
 bool exists(const std::string &path) { return access(path.c_str(), F_OK) == 0; }
 

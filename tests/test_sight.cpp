@@ -1,6 +1,7 @@
 // Field of view: the trim that keeps far tiles only where a fixed light falls
 // must agree with the plain per-tile light rule on every tile.
 #include <gtest/gtest.h>
+#include "kd_fixtures.h"
 #include "core/kd_game.h"
 #include "core/kd_time.h"
 #include "content/kd_world.h"
@@ -11,9 +12,6 @@
 
 namespace {
 
-struct GameFree {
-    void operator()(Game *g) const { kd_game_free(g); }
-};
 
 TEST(Sight, TrimAgreesWithTheLightRule) {
     std::unique_ptr<Game, GameFree> g(kd_game_alloc(11));

@@ -2,6 +2,7 @@
 // shading, painted pictures from the art folder (counting, decoding, the
 // resampler), the texture cache, and the art sheet drawn by the real program.
 #include <gtest/gtest.h>
+#include "kd_fixtures.h"
 #include "kd_log_capture.h"
 #include "present/kd_platform.h"
 #include "present/kd_sprites.h"
@@ -27,11 +28,7 @@ namespace {
 
 // ------------------------------------------------------------ helpers
 
-std::string temp_dir() {
-    char tmpl[] = "/tmp/kd_art_XXXXXX";
-    const char *d = mkdtemp(tmpl);
-    return d ? d : "/tmp";
-}
+std::string temp_dir() { return kd_test_temp_dir("art"); }
 
 void write_file(const std::string &path, const void *data, size_t n) {
     FILE *f = fopen(path.c_str(), "wb");

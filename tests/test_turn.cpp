@@ -2,6 +2,7 @@
 // mode, danger and quiet, needs and statuses, hazards, defeat, following,
 // doors on a walker's path, and the verbs that wait for later rules.
 #include <gtest/gtest.h>
+#include "kd_fixtures.h"
 #include "core/kd_game.h"
 #include "core/kd_time.h"
 #include "content/kd_creatures.h"
@@ -21,10 +22,6 @@
 
 namespace {
 
-struct GameFree {
-    void operator()(Game *g) const { kd_game_free(g); }
-};
-using GamePtr = std::unique_ptr<Game, GameFree>;
 
 kd_pos P(int x, int y) { return kd_pos_make(x, y); }
 

@@ -4,6 +4,7 @@
 // across its wrap, the camera, the hover text, and pictures of the real
 // program checked pixel by pixel.
 #include <gtest/gtest.h>
+#include "kd_fixtures.h"
 #include "kd_log_capture.h"
 #include "app/kd_app.h"
 #include "content/kd_items.h"
@@ -40,11 +41,7 @@ namespace {
 
 constexpr int SIDE = KD_LOOK_SIDE;
 
-std::string temp_dir() {
-    char tmpl[] = "/tmp/kd_view_XXXXXX";
-    const char *d = mkdtemp(tmpl);
-    return d ? d : "/tmp";
-}
+std::string temp_dir() { return kd_test_temp_dir("view"); }
 
 // A map of its own, outside any game, filled with one terrain.
 struct TestMap {
