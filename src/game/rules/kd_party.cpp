@@ -8,6 +8,10 @@
 #include "content/kd_people.h"
 #include "content/kd_sight.h"
 #include "content/kd_creatures.h"
+#include "content/kd_items.h"
+#include "rules/kd_growth.h"
+#include "rules/kd_inventory.h"
+#include "core/kd_log.h"
 
 namespace {
 
@@ -67,6 +71,93 @@ bool kd_entity_is_ally(const Entity *e) {
 bool kd_entity_foes(const Entity *a, const Entity *b) {
     if (!a || !b || !a->kind || !b->kind) return false;
     return (kd_entity_is_ally(a) && hostile(b)) || (kd_entity_is_ally(b) && hostile(a));
+}
+
+bool kd_party_join(Game *g, kd_eid id) {
+    Entity *e = g ? kd_entity_get(g, id) : nullptr;
+    if (!e || !e->kind || (e->flags & (KD_EF_DEAD | KD_EF_PARTY))) return false;
+    char who[KD_NAME_MAX + 8];
+    if (g->party.count >= KD_MAX_PARTY) {
+        if (e->name[0]) kd_entity_name(e, who, sizeof who);
+        else kd_str_copy(who, "that one", sizeof who);
+        kd_log(g, KD_LK_PLAIN, "Your party is full: %s cannot join.", who);
+        return false;
+    }
+    if (!kd_party_add(g, id)) return false;
+    const NpcDef *d = kd_npc_def(e->npc);
+    if (d && d->tactic < KD_TAC_COUNT) e->tactic = d->tactic;
+    if (e->tactic == KD_TAC_COMMAND) e->tactic = KD_TAC_ASSAULT;
+    e->sched_block = 0;
+    e->target = KD_EID_NONE;
+    e->flags &= (uint16_t)~KD_EF_AWARE;
+    kd_entity_refresh_maxima(e);
+    if (e->name[0]) kd_entity_name_cap(e, who, sizeof who);
+    else kd_str_copy(who, "A companion", sizeof who);
+    kd_log(g, KD_LK_GOOD, "%s joins you.", who);
+    kd_event_sound(g, KD_SND_NEWS);
+    return true;
+}
+
+bool kd_party_leave(Game *g, kd_eid id) {
+    Entity *e = g ? kd_entity_get(g, id) : nullptr;
+    if (!e || !(e->flags & KD_EF_PARTY)) return false;
+    char who[KD_NAME_MAX + 8];
+    kd_entity_name_cap(e, who, sizeof who);
+    if (e->npc == KD_N_HERO || g->party.count <= 1) {
+        kd_log(g, KD_LK_PLAIN, "%s cannot leave the party.", who);
+        return false;
+    }
+    // The party's errand goes on without the one who leaves: quest things are handed on.
+    Entity *heir = nullptr;
+    for (int i = 0; i < g->party.count && !heir; i++) {
+        Entity *m = member_at(g, i);
+        if (m && m != e) heir = m;
+    }
+    for (int s = 0; heir && s < KD_INV_SLOTS; s++) {
+        InvSlot *slot = &e->inv[s];
+        const ItemDef *it = kd_item_def(slot->item);
+        if (!slot->count || !it || !(it->flags & KD_IF_QUEST)) continue;
+        int item = slot->item, n = slot->count;
+        int left = kd_inv_add(heir, item, n);
+        if (left > 0) kd_ground_add(g, e->map, e->pos, item, left, 0);
+        kd_inv_remove(e, item, n);
+    }
+    for (int s = 0; heir && s < KD_SLOT_COUNT; s++) {
+        const ItemDef *it = kd_item_def(e->equip[s]);
+        if (!it || !(it->flags & KD_IF_QUEST)) continue;
+        int item = e->equip[s];
+        e->equip[s] = 0;
+        if (kd_inv_add(heir, item, 1) > 0) kd_ground_add(g, e->map, e->pos, item, 1, 0);
+    }
+    bool was_leader = kd_game_leader(g) == e;
+    kd_party_remove_member(g, id);
+    if (was_leader) {
+        g->party.leader = 0;
+        g->party.acting = 0;
+        g->party.solo = 0;
+    }
+    e->home = e->pos;
+    e->attitude = KD_ATT_FRIENDLY;
+    e->ai_state = KD_AIS_IDLE;
+    e->sched_block = 0;
+    kd_log(g, KD_LK_PLAIN, "%s leaves the party and will wait here.", who);
+    return true;
+}
+
+bool kd_party_reorder(Game *g, int from, int to) {
+    if (!g) return false;
+    Party *p = &g->party;
+    if (from < 0 || to < 0 || from >= p->count || to >= p->count) return false;
+    kd_eid leader = p->member[p->leader], acting = p->member[p->acting];
+    kd_eid moved = p->member[from];
+    int step = from < to ? 1 : -1;
+    for (int i = from; i != to; i += step) p->member[i] = p->member[i + step];
+    p->member[to] = moved;
+    for (int i = 0; i < p->count; i++) {
+        if (p->member[i] == leader) p->leader = (uint8_t)i;
+        if (p->member[i] == acting) p->acting = (uint8_t)i;
+    }
+    return true;
 }
 
 void kd_party_follow(Game *g, Entity *mover) {

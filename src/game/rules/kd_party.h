@@ -11,6 +11,14 @@ bool kd_entity_is_ally(const Entity *e);
 // One is on the party's side and the other hostile and not calmed.
 bool kd_entity_foes(const Entity *a, const Entity *b);
 
+// Recruiting and parting: join refuses a full party with a line; leave keeps
+// the hero and the last member, hands quest items on, and leaves the one who
+// goes standing where it stands.
+bool kd_party_join(Game *g, kd_eid id);
+bool kd_party_leave(Game *g, kd_eid id);
+// Moves the member at from to to; leader and acting keep their entities.
+bool kd_party_reorder(Game *g, int from, int to);
+
 void kd_party_follow(Game *g, Entity *mover);
 bool kd_party_set_solo(Game *g, int index);
 void kd_party_set_leader(Game *g, int index);

@@ -3,13 +3,14 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include "content/kd_story_data.h"
 
 struct Game;
 struct Entity;
 struct Action;
 
 // The story flag that remembers the crafting hint was given.
-enum { KD_CRAFT_HINT_FLAG = 74 };
+enum { KD_CRAFT_HINT_FLAG = KD_F_CRAFT_HINTED };
 
 // Why a recipe cannot be made now.
 enum {

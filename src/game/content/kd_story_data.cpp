@@ -1,0 +1,150 @@
+// The quests of the valley and their journal lines, indexed by the KD_Q_
+// constants. Each line is what the runner writes down when the quest reaches
+// that stage; the last stage of every quest is its end.
+#include "content/kd_story_data.h"
+#include <cstring>
+#include <iterator>
+
+// Rows name only the columns they set; every other column is zero.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+const QuestDef kd_quest_defs[] = {
+    /* KD_Q_NONE */ {},
+    /* KD_Q_PLACEHOLDER */ {
+        .key = "placeholder", .title = "The Cold Cave",
+        .stage_text = {
+            "The Fire-Keeper wants a piece of the black glass from the cold cave east of the Meeting Stone.",
+            "I brought the Fire-Keeper obsidian from the cave. The old seams are open again.",
+        },
+        .stage_count = 2, .done_stage = 2, .xp = 50},
+    /* KD_Q_MAIN */ {
+        .key = "main", .title = "The Quiet Mountain",
+        .stage_text = {
+            "The Heartglass split in the night. Mara-Ohn gave me a shard of it and sent me north to Steamhollow: "
+            "the Vesh singers will know what it means. The trail runs past the Broken Ward.",
+            "Nehal the Song-keeper says the Wardstones were gauges, not locks, and that Irrek Cinder-Tongue is "
+            "breaking them. Under Kesh-Tor lies the Sluice. It needs three keys: the River Key in the Drowned "
+            "Temple on the lake isle, the Sky Key at the top of the Sky Stair on the mesa, and the Root Key in "
+            "the Rootbound Vault in the south-west jungle. Nehal made me a caller.",
+            "I hold all three Sluice Keys. Nehal must hear of it.",
+            "Nehal taught me the Opening Song. The Ashen hold Cinder Court, the forecourt of the Sluice. I can "
+            "fight through, take the Singers' Way from the deep tunnels of Steamhollow, or find someone at the "
+            "court who will open the gate.",
+            "I am inside the Sluice Halls. Each key has a socket: river, sky and root. When all three are set, "
+            "the Heart door opens.",
+            "Irrek has yielded. The Sluice Heart must be woken with the Opening Song; then the Great Lever will "
+            "move.",
+            "The Great Lever is thrown. The fire has somewhere to go, and Kesh-Tor is quiet again.",
+        },
+        .stage_count = 7, .done_stage = 7, .xp = 0},
+    /* KD_Q_BELL */ {
+        .key = "bell", .title = "The Herd-Bell",
+        .stage_text = {
+            "Herd-mother Anwe of the Longgrass Ring: sickle-claws took the lead duck-bill's bone bell. It will be "
+            "in their den, the cave south of the Ring.",
+            "I brought the herd-bell back to Anwe.",
+        },
+        .stage_count = 2, .done_stage = 2, .xp = 120},
+    /* KD_Q_LAKE */ {
+        .key = "lake", .title = "The Lake-Neck",
+        .stage_text = {
+            "Speaker Olu-Wen of Reedmere: a lake-neck is wrecking the nets off the north shore. It could be "
+            "killed, or calmed and led with raw fish out past the reeds to deep water in the south-east.",
+            "The lake-neck troubles Reedmere no longer. Hadda will lend me her raft.",
+        },
+        .stage_count = 2, .done_stage = 2, .xp = 150},
+    /* KD_Q_SPRINGS */ {
+        .key = "springs", .title = "Bitter Springs",
+        .stage_text = {
+            "Ommo Pool-tender of Steamhollow: the healing pool has turned bitter. He needs 3 sulfur and 2 "
+            "bitterleaf to sweeten it.",
+            "Ommo's pool runs clear again.",
+        },
+        .stage_count = 2, .done_stage = 2, .xp = 100},
+    /* KD_Q_ROPE */ {
+        .key = "rope", .title = "The Rope-Master's Test",
+        .stage_text = {
+            "Tessel Ropemaster of Highshelf will judge my worth by materials: 6 cord and 2 sinew.",
+            "Tessel accepted the cord and sinew, and showed me how a rope is laid.",
+        },
+        .stage_count = 2, .done_stage = 2, .xp = 80},
+    /* KD_Q_VENOM */ {
+        .key = "venom", .title = "Quiet Hands",
+        .stage_text = {
+            "Venn Quiet-hand of Greenroof wants 3 venom sacs. Vipers, cave spiders and scorpions carry them.",
+            "I brought Venn the venom sacs.",
+        },
+        .stage_count = 2, .done_stage = 2, .xp = 100},
+    /* KD_Q_RUNNER */ {
+        .key = "runner", .title = "The Missing Runner",
+        .stage_text = {
+            "Wen of the night-watch: the runner Pell went to the Blackmire and has not come back. The tar pits "
+            "lie in the south-east of the swamp.",
+            "Pell is out of the tar and Wen knows it.",
+        },
+        .stage_count = 2, .done_stage = 2, .xp = 120},
+    /* KD_Q_HORN */ {
+        .key = "horn", .title = "Old Three-Horn",
+        .stage_text = {
+            "Grandfather Ruun of the Longgrass Ring: a lone bull three-horn tramples the seed-grain south-east "
+            "of the Ring. Kill it, or bait it with honeycomb to the east meadow.",
+            "Old Three-Horn troubles the seed-grain no longer.",
+        },
+        .stage_count = 2, .done_stage = 2, .xp = 150},
+    /* KD_Q_TABLETS */ {
+        .key = "tablets", .title = "Glass Words",
+        .stage_text = {
+            "Ibbe at the Meeting Stone wants the three glass tablets from the cairns of the East, South and West "
+            "Wards. Each cairn has its guardians.",
+            "Ibbe read the tablets: the Wardstones measured the mountain's fire, and the Sluice can turn it two "
+            "ways - to the rift, or to the deep.",
+        },
+        .stage_count = 2, .done_stage = 2, .xp = 200},
+    /* KD_Q_PROOF */ {
+        .key = "proof", .title = "The Breaker's Mark",
+        .stage_text = {
+            "Hesk, captain of the guard at Cinder Court, doubts Irrek. He wants proof: Irrek kept his old study "
+            "in the crypt under the Broken Ward, behind a stuck slab.",
+            "Hesk read the burnt tally: Irrek knew the Wardstones were gauges and broke them anyway. The gate of "
+            "Cinder Court stands open.",
+        },
+        .stage_count = 2, .done_stage = 2, .xp = 200},
+    /* KD_Q_EGG */ {
+        .key = "egg", .title = "The Egg",
+        .stage_text = {
+            "Pathfinder Sorrel of Greenroof: Dalu, a Korrath youth of Highshelf, took a cliff-glider egg the "
+            "Yilwe were raising. She wants it back.",
+            "The glider egg is back with Sorrel.",
+        },
+        .stage_count = 2, .done_stage = 2, .xp = 100},
+    /* KD_Q_HOWL */ {
+        .key = "howl", .title = "Night Howlers",
+        .stage_text = {
+            "Wen of the night-watch: dire wolves raid the trade ground at night. Their den is north-east of the "
+            "Meeting Stone. The pack will scatter if its leader dies.",
+            "The old grey leader of the howlers is dead, and Wen has heard it.",
+        },
+        .stage_count = 2, .done_stage = 2, .xp = 100},
+    /* KD_Q_HONEY */ {
+        .key = "honey", .title = "The Honey Tree",
+        .stage_text = {
+            "Lio of Greenroof wants 2 honeycomb from the great hive in the fig tree to the south-east. Smoke the "
+            "hive with a lit torch first.",
+            "Lio has the honeycomb, and sticky hands.",
+        },
+        .stage_count = 2, .done_stage = 2, .xp = 60},
+};
+
+static_assert(std::size(kd_quest_defs) == KD_Q_COUNT, "one row per quest, in index order");
+
+const QuestDef *kd_quest_def(int q) {
+    if (q <= KD_Q_NONE || q >= KD_Q_COUNT) return nullptr;
+    return &kd_quest_defs[q];
+}
+
+int kd_quest_find(const char *key) {
+    if (!key) return 0;
+    for (int q = 1; q < KD_Q_COUNT; q++)
+        if (strcmp(kd_quest_defs[q].key, key) == 0) return q;
+    return 0;
+}
