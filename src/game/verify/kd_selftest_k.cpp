@@ -246,14 +246,13 @@ void kd_st_crafting(KdTest *t) {
 
     kd_game_free(g);
 
-    // Every recipe can be made from what the world offers, but for two whose
-    // materials nothing in the valley gives yet (no log for the raft, no
-    // digging stick for the indigo root): they are named, and any other
-    // recipe losing its source fails here.
+    // Every recipe can be made from what the world offers (the raft from the
+    // logs on Reedmere's walk, the indigo dye from reed roots dug with the
+    // stick in the Reedmere urn); a recipe losing its source is named here.
     g = kd_game_new(21);
     bool unmakeable[KD_RC_COUNT];
     int missing = kd_recipes_without_source(g, unmakeable, t);
-    KD_CHECK(t, missing == 2 && unmakeable[KD_RC_RAFT] && unmakeable[KD_RC_DYE_INDIGO]);
+    KD_CHECK(t, missing == 0);
     kd_game_free(g);
     kd_test_group_end(t, "crafting", start);
 }

@@ -97,6 +97,8 @@ static const MapItemPlacement items[] = {
     INSIDE(149, 108, CURED_HIDE, 2),                            // Longgrass
     INSIDE(151, 108, SEED_GRAIN, 4),
     GROUND(139, 67, STONE, 2),                                  // at the foot of the Goat Stair
+    GROUND(89, 129, LOG, 4),                                    // Hadda's raft logs, seasoning on the walk
+    INSIDE(87, 125, DIGGING_STICK, 1),                          // the Reedmere urn: for the blue reed roots
 };
 #undef GROUND
 #undef INSIDE
