@@ -201,7 +201,7 @@ const CreatureDef kd_creature_defs[] = {
               .flee = 25, .roam = 3, .xp = 90,
               .loot = {{KD_I_CHIME_STONE, 30, 1, 1}, {KD_I_SULFUR, 60, 1, 2}, {KD_I_DREAM_MOSS, 60, 1, 2}, {KD_I_AMBER, 50, 1, 2}}},
     /* 33 */ {.key = "dova_tharn", .name = "Dova Tharn",
-              .look = "The war leader of the Ashen, broad and scarred, a horn lance in his fist. He does not waste words.",
+              .look = "The war leader of the Ashen, broad and scarred, a horn lance in her fist. She does not waste words.",
               .sprite = "person_dova_tharn", .level = 7, .hp = 70, .attr = {16, 15, 12}, .armor = 4,
               .dmg_dice = 2, .dmg_sides = 6, .dmg_bonus = 4, .flags = KD_EF_UNIQUE, .behave = KD_BH_HUNTER,
               .sense = 8, .xp = 250,
