@@ -34,7 +34,7 @@ TEST(MapRegistry, EveryMapHasItsSizeLightAndLists) {
         const char *key, *name;
         int w, h, light, fill, legend, portals, spawns, items;
     } rows[] = {
-        {KD_MAP_OVERWORLD, "overworld", "the Valley", 192, 192, KD_ML_SKY, KD_T_VOID, 0, 9, 87, 22},
+        {KD_MAP_OVERWORLD, "overworld", "the Valley", 192, 192, KD_ML_SKY, KD_T_VOID, 0, 9, 87, 24},
         {KD_MAP_STARTER_CAVE, "starter_cave", "the Cold Cave", 24, 14, KD_ML_DARK, KD_T_CAVE_WALL, 12, 1, 1, 2},
         {KD_MAP_STEAMHOLLOW, "steamhollow", "Steamhollow", 48, 48, KD_ML_LIT, KD_T_CAVE_WALL, 28, 2, 5, 3},
         {KD_MAP_DROWNED_TEMPLE, "drowned_temple", "the Drowned Temple", 40, 40, KD_ML_DARK, KD_T_WORKED_WALL, 14, 1, 9,
