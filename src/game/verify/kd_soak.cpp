@@ -1,5 +1,7 @@
 #include "rules/kd_growth.h"
 #include "skills/kd_skills.h"
+#include "skills/kd_rites.h"
+#include "rules/kd_inventory.h"
 #include "kd_soak.h"
 #include "core/kd_game.h"
 #include "content/kd_items.h"
@@ -227,6 +229,20 @@ int play_one(Game *g, Player *p) {
     if (kd_rng_chance(rng, 1) && g->party.count > 1) kd_party_set_solo(g, kd_rng_range(rng, -1, g->party.count - 1));
     return verb;
 }
+// The soak's hero hears the stone from the start, knows every rite and
+// carries a chime-stone and a few of each offering (not the Heartglass
+// shard, which the story gives), so that its random invokes sometimes sing.
+void make_singer(Game *g) {
+    Entity *hero = kd_entity_get(g, kd_game_hero(g));
+    if (!hero) return;
+    kd_rite_make_caller(g, hero);
+    kd_inv_add(hero, KD_I_CHIME_STONE, 1);
+    for (int r = 1; r < KD_RITE_COUNT; r++) {
+        hero->rites |= KD_RITE_BIT(r);
+        if (kd_rite_defs[r].needs != KD_I_HEARTGLASS_SHARD) kd_inv_add(hero, kd_rite_defs[r].needs, 3);
+    }
+}
+
 }  // namespace
 
 int kd_soak_run(uint32_t seed, long actions, KdSink sink, void *user) {
@@ -237,6 +253,7 @@ int kd_soak_run(uint32_t seed, long actions, KdSink sink, void *user) {
         if (sink) sink("SOAK: could not create the game", user);
         return 1;
     }
+    make_singer(g);
     Player player;
     kd_rng_seed(&player.rng, (uint64_t)seed * 7919u + 17u);
     Holdings *holdings = new Holdings;
@@ -250,6 +267,7 @@ int kd_soak_run(uint32_t seed, long actions, KdSink sink, void *user) {
             g = kd_game_new(seed + (uint32_t)games);
             games++;
             if (!g) break;
+            make_singer(g);
         }
         holdings_take(g, holdings);
         int verb = play_one(g, &player);
