@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr float WIDTH = 560, ROW_H = 46, LIST_TOP = 92, DETAIL_H = 92, FOOT_H = 40;
+constexpr float WIDTH = 560, ROW_H = 42, LIST_TOP = 92, DETAIL_H = 84, FOOT_H = 36;
 constexpr int ROWS_SHOWN = 8;
 
 int known_list(const Entity *e, int *out) {
@@ -35,7 +35,7 @@ int rows_shown(int n) { return n < ROWS_SHOWN ? n : ROWS_SHOWN; }
 
 // A list of n rites fits the world rectangle: at most eight lines show at once.
 KdRect panel_rect(const Entity *e, int n) {
-    if (!e || !(e->flags & KD_EF_CALLER) || n == 0) return kd_dialog_rect(WIDTH, 170);
+    if (!e || !(e->flags & KD_EF_CALLER) || n == 0) return kd_dialog_rect(WIDTH, 150);
     return kd_dialog_rect(WIDTH, LIST_TOP + rows_shown(n) * ROW_H + DETAIL_H + FOOT_H);
 }
 
@@ -50,7 +50,7 @@ void keep_in_view(UiState &ui, int n) {
 
 void target_words(const RiteDef *d, char *buf, size_t size) {
     if (d->range == 0) snprintf(buf, size, "on yourself");
-    else snprintf(buf, size, "reaches %d tiles", d->range);
+    else snprintf(buf, size, "reaches %d tile%s", d->range, d->range == 1 ? "" : "s");
 }
 
 // Sings at once, or asks for the tile; a rite that cannot be sung now says so
@@ -90,21 +90,25 @@ void draw_row(App *app, const Entity *e, int rite, KdRect row, bool chosen, bool
     if (chosen) kd_round_rect(row, 6, KD_COL_ACCENT_DIM);
     else if (hovered) kd_round_rect(row, 6, KD_COL_HOVER_ROW);
     int sp = kd_sprite_find(d->icon);
-    if (sp >= 0) kd_sprite_draw(sp, KdRect{row.x + 5, row.y + 5, 32, 32}, 0xffffffffu, false, app->clock_ms);
+    if (sp >= 0) kd_sprite_draw(sp, KdRect{row.x + 5, row.y + 3, 32, 32}, 0xffffffffu, false, app->clock_ms);
     int code = kd_rite_check(app->game, e, rite, nullptr, 0);
     float x = row.x + 46, right = row.x + row.w - 10;
     char text[160];
-    kd_text_draw(1, 15, x, row.y + 4, code == KD_RITE_WHY_OK ? KD_COL_TEXT_BRIGHT : KD_COL_TEXT_DIM, d->name);
+    kd_text_draw(1, 15, x, row.y + 3, code == KD_RITE_WHY_OK ? KD_COL_TEXT_BRIGHT : KD_COL_TEXT_DIM, d->name);
     snprintf(text, sizeof text, "%d focus", d->focus);
-    kd_text_right(0, 14, right, row.y + 5, code == KD_RITE_WHY_NO_FOCUS ? KD_COL_DANGER : KD_COL_FOCUS, text);
+    kd_text_right(0, 14, right, row.y + 4, code == KD_RITE_WHY_NO_FOCUS ? KD_COL_DANGER : KD_COL_FOCUS, text);
+    float focus_w = kd_text_measure(0, 14, text);
+    snprintf(text, sizeof text, "chance %d%%", kd_rite_chance(e, rite));
+    kd_text_right(0, 13, right - focus_w - 24, row.y + 5, KD_COL_TEXT_DIM, text);
+    // What it reaches, then the offering: red when there is none to give.
     char reach[32];
     target_words(d, reach, sizeof reach);
+    snprintf(text, sizeof text, "%s   ", reach);
+    float w = kd_text_draw(0, 13, x, row.y + 21, KD_COL_TEXT, text);
     const ItemDef *it = kd_item_def(d->needs);
     int have = kd_rite_offerings(e, rite);
-    snprintf(text, sizeof text, "%s   offering: %s (have %d)", reach, it ? it->name : "?", have);
-    kd_text_draw_fit(0, 13, x, row.y + 24, row.w - 150, have > 0 ? KD_COL_TEXT : KD_COL_DANGER, text);
-    snprintf(text, sizeof text, "chance %d%%", kd_rite_chance(e, rite));
-    kd_text_right(0, 13, right, row.y + 24, KD_COL_TEXT_DIM, text);
+    snprintf(text, sizeof text, "offering: %s (have %d)", it ? it->name : "?", have);
+    kd_text_draw_fit(0, 13, x + w, row.y + 21, right - x - w, have > 0 ? KD_COL_TEXT : KD_COL_DANGER, text);
 }
 
 void invoke_draw(App *app) {
@@ -164,7 +168,7 @@ void invoke_draw(App *app) {
     kd_fill_rect(KdRect{r.x + 20, y - 4, r.w - 40, 1}, KD_COL_BORDER);
     kd_text_wrapped(0, 14, x, y + 4, r.w - 48, KD_COL_TEXT, d->look, true, 2);
     char why[160];
-    if (!kd_rite_can(g, e, rite, why, sizeof why)) kd_text_draw_fit(0, 14, x, y + 50, r.w - 48, KD_COL_DANGER, why);
+    if (!kd_rite_can(g, e, rite, why, sizeof why)) kd_text_draw_fit(0, 14, x, y + 46, r.w - 48, KD_COL_DANGER, why);
     kd_text_draw(0, 13, x, r.y + r.h - 36, KD_COL_TEXT_DIM, "Up/Down choose   Enter sing");
 }
 
