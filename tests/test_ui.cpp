@@ -24,6 +24,9 @@
 #include "rules/kd_move.h"
 #include "skills/kd_craft.h"
 #include "skills/kd_skills.h"
+#include "skills/kd_rites.h"
+#include "content/kd_people.h"
+#include "content/kd_world.h"
 #include <SDL3/SDL.h>
 #include <cstdlib>
 #include <cstring>
@@ -965,6 +968,87 @@ TEST_F(Play, CraftCampAndGrowThroughThePanels) {
     EXPECT_EQ(h->hp_max, hp_max + 2);
     EXPECT_EQ(h->attr_points, 0);
     EXPECT_EQ(kd_ui_screen(), 0);
+    kd_rules_set_hooks(nullptr);
+}
+
+// The Invoke panel by V: a hero who is no caller is told so; made a caller
+// with Nehal's rites in the dark of the Cold Cave, Enter sings Glow at once,
+// Mend asks for its tile, and a rite without its offering says why not. With
+// KD_SHOT_DIR set the panel and the glowing caller are saved there as
+// invoke.bmp and glow.bmp.
+TEST_F(Play, InvokeSingsGlowAtOnceAndAsksMendForItsTile) {
+    kd_skills_install();
+    const char *dir = getenv("KD_SHOT_DIR");
+    auto save = [dir](const char *name) {
+        if (dir) kd_save_bmp((std::string(dir) + "/" + name).c_str());
+    };
+    // The next song holds: the generator is moved on until its roll does.
+    auto holds = [this](int rite) {
+        int chance = kd_rite_chance(hero(), rite);
+        for (int i = 0; i < 10000; i++) {
+            KdRng r = g->rng;
+            if (kd_rng_range(&r, 1, 100) <= chance) return;
+            kd_rng_next(&g->rng);
+        }
+    };
+    Entity *h = hero();
+    play("v");
+    EXPECT_EQ(kd_ui_screen(), KD_PANEL_INVOKE);
+    play("enter");
+    EXPECT_EQ(kd_ui_screen(), KD_PANEL_INVOKE);
+    play("v");
+    EXPECT_EQ(kd_ui_screen(), 0);
+
+    for (int i = 1; i < g->ent_count; i++)
+        if (g->ents[i].map == KD_MAP_STARTER_CAVE && !kd_game_is_party(g, (kd_eid)i)) kd_entity_remove(g, (kd_eid)i);
+    kd_move_party(g, KD_MAP_STARTER_CAVE, 17, 3);
+    ASSERT_TRUE(kd_rite_make_caller(g, h));
+    h->rites = kd_npc_def(KD_N_NEHAL)->rites;
+    kd_inv_add(h, KD_I_CHIME_STONE, 1);
+    kd_inv_add(h, KD_I_TREE_RESIN, 3);
+    kd_inv_add(h, KD_I_SUNROOT, 2);
+    frame();
+    play("v");
+    EXPECT_EQ(kd_ui_screen(), KD_PANEL_INVOKE);
+    save("invoke.bmp");
+
+    // Glow is sung on the singer at once, and the panel gives way to the light.
+    int fp = h->fp;
+    holds(KD_RITE_GLOW);
+    play("enter");
+    EXPECT_EQ(kd_ui_screen(), 0);
+    EXPECT_GT(h->glow_turns, 0) << log_line();
+    EXPECT_LE(h->fp, fp - 2);
+    EXPECT_EQ(kd_inv_count(h, KD_I_TREE_RESIN), 2);
+    for (int i = 0; i < 20; i++) frame();
+    save("glow.bmp");
+
+    // Mend reaches three tiles: it waits for its tile, the singer's own by default.
+    play("v down enter");
+    EXPECT_EQ(kd_ui_screen(), 0);
+    EXPECT_EQ(ui()->pending.verb, KD_V_INVOKE);
+    EXPECT_EQ(ui()->pending.arg, KD_RITE_MEND);
+    EXPECT_EQ(ui()->pending.range, 3);
+    EXPECT_STREQ(ui()->pending.prompt, "Mend - on whom?");
+    h->hp = 5;
+    holds(KD_RITE_MEND);
+    play("enter");
+    EXPECT_EQ(ui()->pending.verb, 0);
+    EXPECT_GT(h->hp, 5) << log_line();
+    EXPECT_EQ(kd_inv_count(h, KD_I_SUNROOT), 1);
+
+    // Purge wants bitterleaf the hero does not have: refused with the reason, the panel stays.
+    play("v down down enter");
+    EXPECT_EQ(kd_ui_screen(), KD_PANEL_INVOKE);
+    EXPECT_EQ(log_line(1), "That rite cannot be sung now.");
+    EXPECT_EQ(log_line(), "The rite needs an offering: bitterleaf.");
+    // All thirteen: eight lines show, and the list scrolls to keep the choice in view.
+    h->rites = 0x3ffe;
+    for (int i = 0; i < 14; i++) play("down");
+    EXPECT_EQ(ui()->invoke_choice, 12);
+    EXPECT_EQ(ui()->invoke_scroll, 5);
+    save("invoke_all.bmp");
+    play("esc");
     kd_rules_set_hooks(nullptr);
 }
 

@@ -441,6 +441,14 @@ void kd_ui_target_item(App *app, int verb, int slot, int count, const char *prom
     enter_targeting(app, verb, holder, slot, count, kd_verb_table[verb].range, prompt);
 }
 
+void kd_ui_target_arg(App *app, int verb, Entity *actor, int arg, int range, const char *prompt) {
+    if (!app || !app->game || !actor) return;
+    if (U().panel) kd_ui_close();
+    kd_ui_clear_commands();
+    enter_targeting(app, verb, actor, -1, 0, range, prompt);
+    U().pending.arg = arg;
+}
+
 void kd_ui_verb_at(App *app, int x, int y) {
     Game *g = app ? app->game : nullptr;
     UiState &ui = U();
@@ -466,6 +474,7 @@ void kd_ui_verb_at(App *app, int x, int y) {
     a.actor = kd_entity_id(g, actor);
     a.slot = (int16_t)p.slot;
     a.count = (int16_t)p.count;
+    a.arg = (int16_t)p.arg;
     int r = do_act(app, &a);
     if (p.verb == KD_V_USE && p.slot >= 0 && r != KD_R_REFUSED) kd_sound_play(KD_SND_USE);
 }

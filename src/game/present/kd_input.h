@@ -61,6 +61,8 @@ void kd_ui_step(App *app, int dx, int dy);
 void kd_ui_walk_to(App *app, int x, int y);
 // Enters targeting for a verb with an item (Items panel: drop, give, use).
 void kd_ui_target_item(App *app, int verb, int slot, int count, const char *prompt);
+// Enters targeting for a verb with an argument (Invoke: the rite and its reach).
+void kd_ui_target_arg(App *app, int verb, Entity *actor, int arg, int range, const char *prompt);
 // Clears the pending verb, the remembered step and walking.
 void kd_ui_clear_commands(void);
 void kd_ui_walk_stop(void);

@@ -39,6 +39,7 @@ const PanelDef *kd_panel_def(int id) {
     case KD_PANEL_MAP: return &kd_panel_map;
     case KD_PANEL_GET: return &kd_panel_get;
     case KD_PANEL_CRAFT: return &kd_panel_craft;
+    case KD_PANEL_INVOKE: return &kd_panel_invoke;
     case KD_PANEL_REST: return &kd_panel_rest;
     case KD_PANEL_LEVEL: return &kd_panel_level;
     default: return nullptr;

@@ -40,6 +40,7 @@ extern const PanelDef kd_panel_help;
 extern const PanelDef kd_panel_get;
 extern const PanelDef kd_panel_map;
 extern const PanelDef kd_panel_craft;
+extern const PanelDef kd_panel_invoke;
 extern const PanelDef kd_panel_rest;
 extern const PanelDef kd_panel_level;
 // Takes the game's level-up request and opens Level when the moment allows.

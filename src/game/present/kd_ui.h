@@ -62,6 +62,7 @@ struct UiPending {
     int slot;                 // pack slot for drop, give and use; -1 none
     int count;                // how many (0: all)
     int range;                // 0 unlimited
+    int arg;                  // the rite of an invoke
     char prompt[96];
 };
 
@@ -97,6 +98,8 @@ struct UiState {
     int craft_choice;         // line of the known-recipe list
     int craft_scroll;
     int craft_count;          // how many to make, 1..20
+    int invoke_choice;        // line of the known-rite list
+    int invoke_scroll;
     kd_eid level_who;         // the member choosing a growth
     SDL_Texture *map_picture;
     int map_x0, map_y0, map_w, map_h;  // the window of the map shown

@@ -311,9 +311,10 @@ void fx_events(const Frame &f) {
         case KD_EV_DAMAGE: number_effect(f, e, d, cx, top); break;
         case KD_EV_HEAL: {
             // A heal glows green and shows its number; the slot lasts as long as the number.
+            // A glow with no number (a song landing, a member growing) shows only the light.
             float g = age / 0.35f;
             if (g < 1) kd_disc(cx, cy, (0.15f + 0.4f * g) * T, rgba(110, 220, 170, 170 * (1 - g)));
-            number_effect(f, e, d, cx, top);
+            if (e.amount != 0) number_effect(f, e, d, cx, top);
             break;
         }
         case KD_EV_DEATH: fall_effect(f, e, d); break;

@@ -19,9 +19,9 @@ namespace {
 enum { WORLD_TURN_PASSES = 300, ROUND_REACH = 24 };
 
 // ------------------------------------------------------------ verbs that wait
-// Conversation, crafting, rites and rest come with their own rules.
-// Until then their verbs are refused with the reason the game gives when such
-// an action cannot be done.
+// Conversation, crafting, rites and rest come with their own rules, reached
+// through the hook table; without them their verbs are refused with the
+// reason the game gives when such an action cannot be done.
 
 int verb_pass(Game *, Entity *, Action *) { return KD_R_TURN; }
 
@@ -45,17 +45,7 @@ int verb_talk(Game *g, Entity *e, Action *a) {
 
 int verb_craft(Game *g, Entity *e, Action *a) { return kd_skills_craft(g, e, a); }
 
-int verb_invoke(Game *g, Entity *e, Action *a) {
-    if (a->arg < 1 || a->arg > 13) {
-        kd_log(g, KD_LK_PLAIN, "There is no such rite.");
-        return KD_R_REFUSED;
-    }
-    if (!(e->flags & KD_EF_CALLER)) {
-        kd_log(g, KD_LK_PLAIN, "%s is no caller.", e->name[0] ? e->name : "That one");
-        return KD_R_REFUSED;
-    }
-    return KD_R_REFUSED;
-}
+int verb_invoke(Game *g, Entity *e, Action *a) { return kd_skills_invoke(g, e, a); }
 
 int verb_rest(Game *g, Entity *e, Action *a) { return kd_skills_rest(g, e, a); }
 

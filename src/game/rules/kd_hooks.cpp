@@ -29,8 +29,22 @@ int no_rest(Game *g, Entity *, Action *a) {
     return KD_R_REFUSED;
 }
 
+// Without the rites nobody can sing: a caller is told so as plainly as one who is none.
+int no_invoke(Game *g, Entity *e, Action *a) {
+    if (a->arg < 1 || a->arg > 13) {
+        kd_log(g, KD_LK_PLAIN, "There is no such rite.");
+        return KD_R_REFUSED;
+    }
+    if (!(e->flags & KD_EF_CALLER)) {
+        kd_log(g, KD_LK_PLAIN, "%s is no caller.", e->name[0] ? e->name : "That one");
+        return KD_R_REFUSED;
+    }
+    kd_log(g, KD_LK_PLAIN, "That rite cannot be sung now.");
+    return KD_R_REFUSED;
+}
+
 constexpr RulesHooks defaults = {no_check,      no_trigger, not_mine_pos, not_mine_item, not_mine_pos,
-                                 not_mine_talk, no_craft,   no_rest,      no_check};
+                                 not_mine_talk, no_craft,   no_rest,      no_check,      no_invoke};
 
 // Set once at start-up by the layer that owns the story, read by every rule.
 RulesHooks installed = defaults;
@@ -56,6 +70,7 @@ void kd_rules_set_hooks(const RulesHooks *h) {
     take(&installed.craft, h->craft, defaults.craft);
     take(&installed.rest, h->rest, defaults.rest);
     take(&installed.after_action, h->after_action, defaults.after_action);
+    take(&installed.invoke, h->invoke, defaults.invoke);
 }
 
 const RulesHooks *kd_rules_hooks(void) { return &installed; }
@@ -69,3 +84,4 @@ int kd_story_talk(Game *g, Entity *e, Entity *who) { return installed.talk(g, e,
 int kd_skills_craft(Game *g, Entity *e, Action *a) { return installed.craft(g, e, a); }
 int kd_skills_rest(Game *g, Entity *e, Action *a) { return installed.rest(g, e, a); }
 void kd_skills_after_action(Game *g) { installed.after_action(g); }
+int kd_skills_invoke(Game *g, Entity *e, Action *a) { return installed.invoke(g, e, a); }

@@ -28,6 +28,9 @@ struct RulesHooks {
     // After every accepted action of the player, before the story's watcher:
     // hints the skills give once.
     void (*after_action)(Game *g);
+    // The invoke verb (rite and tile in the action): the skills' rites.
+    // Without them every song is refused.
+    int (*invoke)(Game *g, Entity *e, Action *a);
 };
 
 // Installs a table (copied field by field; a null field leaves what is
@@ -46,3 +49,4 @@ int kd_story_talk(Game *g, Entity *e, Entity *who);
 int kd_skills_craft(Game *g, Entity *e, Action *a);
 int kd_skills_rest(Game *g, Entity *e, Action *a);
 void kd_skills_after_action(Game *g);
+int kd_skills_invoke(Game *g, Entity *e, Action *a);

@@ -1,6 +1,7 @@
 #include "skills/kd_skills.h"
 #include "skills/kd_craft.h"
 #include "skills/kd_rest.h"
+#include "skills/kd_rites.h"
 #include "rules/kd_hooks.h"
 
 namespace {
@@ -14,5 +15,6 @@ void kd_skills_install(void) {
     h.craft = kd_craft_verb;
     h.rest = kd_rest_verb;
     h.after_action = after_action;
+    h.invoke = kd_rite_verb;
     kd_rules_set_hooks(&h);
 }

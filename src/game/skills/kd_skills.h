@@ -1,4 +1,4 @@
-// The skills' part of the rules' hook table: crafting, rest and the hints
+// The skills' part of the rules' hook table: crafting, rest, rites and the hints
 // they give. Installed once at start-up, before any game is played.
 #pragma once
 

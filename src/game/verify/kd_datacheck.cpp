@@ -4,6 +4,7 @@
 #include "content/kd_creatures.h"
 #include "content/kd_world.h"
 #include "content/kd_people.h"
+#include "skills/kd_rites.h"
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -85,6 +86,8 @@ KdDataTables kd_data_tables_shipped(void) {
     t.item_count = KD_I_COUNT;
     t.creatures = kd_creature_defs;
     t.creature_count = KD_C_COUNT;
+    t.rites = kd_rite_defs;
+    t.rite_count = KD_RITE_COUNT;
     t.npcs = kd_npc_defs;
     t.npc_count = KD_N_COUNT;
     t.maps = kd_map_defs;
@@ -111,6 +114,10 @@ int kd_data_check_tables(const KdDataTables *tb, KdSink sink, void *user) {
         const CreatureDef *d = &tb->creatures[i];
         if (missing(d->key) || missing(d->name) || d->hp < 1 || d->behave > 6)
             report(&r, "creature %d: missing key/name, hp <= 0 or bad behave", i);
+    }
+    for (int i = 1; tb->rites && i < tb->rite_count; i++) {
+        const RiteDef *d = &tb->rites[i];
+        if (missing(d->key) || missing(d->name)) report(&r, "rite %d: missing key/name", i);
     }
     for (int i = 1; i < tb->npc_count; i++) {
         const NpcDef *d = &tb->npcs[i];

@@ -8,6 +8,7 @@ struct ItemDef;
 struct CreatureDef;
 struct MapDef;
 struct NpcDef;
+struct RiteDef;
 
 // The tables the check walks; the shipped ones by default, a patched copy in tests.
 struct KdDataTables {
@@ -19,6 +20,8 @@ struct KdDataTables {
     int item_count;
     const CreatureDef *creatures;
     int creature_count;
+    const RiteDef *rites;
+    int rite_count;
     const NpcDef *npcs;
     int npc_count;
     const MapDef *const *maps;

@@ -57,6 +57,7 @@ static const KdGroupFn groups[] = {
     kd_st_items,
     kd_st_crafting,
     kd_st_new_hero,
+    kd_st_rites,
     kd_st_rest,
     kd_st_designed_world,
     kd_st_soak,

@@ -40,6 +40,7 @@ void kd_st_combat(KdTest *t);
 void kd_st_items(KdTest *t);
 void kd_st_crafting(KdTest *t);
 void kd_st_new_hero(KdTest *t);
+void kd_st_rites(KdTest *t);
 void kd_st_rest(KdTest *t);
 void kd_st_designed_world(KdTest *t);
 void kd_st_soak(KdTest *t);

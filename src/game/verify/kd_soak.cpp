@@ -1,5 +1,7 @@
 #include "rules/kd_growth.h"
 #include "skills/kd_skills.h"
+#include "skills/kd_rites.h"
+#include "rules/kd_inventory.h"
 #include "kd_soak.h"
 #include "core/kd_game.h"
 #include "content/kd_items.h"
@@ -183,6 +185,26 @@ void random_direction(KdRng *rng, int *dx, int *dy) {
     *dy = kd_rng_range(rng, -1, 1);
 }
 
+// The soak's hero hears the stone from the start and knows every rite, so
+// that its random invokes sometimes sing.
+void make_singer(Game *g) {
+    Entity *hero = kd_entity_get(g, kd_game_hero(g));
+    if (!hero) return;
+    kd_rite_make_caller(g, hero);
+    for (int r = 1; r < KD_RITE_COUNT; r++) hero->rites |= KD_RITE_BIT(r);
+}
+
+// Random drops and gifts soon part a singer from its chime-stone and
+// offerings; before a song it is handed what the song needs (but the
+// Heartglass shard, which only the story gives), so focus and the dice decide.
+void stock_singer(Game *g, kd_eid who, int rite) {
+    Entity *e = kd_entity_get(g, who);
+    const RiteDef *d = kd_rite_def(rite);
+    if (!e || !d || !(e->flags & KD_EF_CALLER)) return;
+    if (kd_inv_count(e, KD_I_CHIME_STONE) == 0) kd_inv_add(e, KD_I_CHIME_STONE, 1);
+    if (d->needs != KD_I_HEARTGLASS_SHARD && kd_inv_count(e, d->needs) == 0) kd_inv_add(e, d->needs, 1);
+}
+
 // One random action; returns the verb tried, 0 when none was.
 int play_one(Game *g, Player *p) {
     KdRng *rng = &p->rng;
@@ -211,7 +233,10 @@ int play_one(Game *g, Player *p) {
         act.ground = (int16_t)(kd_rng_chance(rng, 70) ? -1 : kd_rng_range(rng, 0, g->ground_count - 1));
         act.count = (int16_t)kd_rng_range(rng, 0, 3);
         if (v == KD_V_CRAFT) act.arg = (int16_t)kd_rng_range(rng, 0, 80);
-        if (v == KD_V_INVOKE) act.arg = (int16_t)kd_rng_range(rng, 0, 13);
+        if (v == KD_V_INVOKE) {
+            act.arg = (int16_t)kd_rng_range(rng, 0, 13);
+            stock_singer(g, kd_entity_id(g, actor), act.arg);
+        }
         if (v == KD_V_REST) act.arg = (int16_t)(kd_rng_chance(rng, 80) ? kd_rng_range(rng, 1, 9) : 100);
         if (v == KD_V_UNEQUIP) act.arg = (int16_t)kd_rng_range(rng, 0, 5);
         // Long rests would swallow the run; most are given up.
@@ -237,6 +262,7 @@ int kd_soak_run(uint32_t seed, long actions, KdSink sink, void *user) {
         if (sink) sink("SOAK: could not create the game", user);
         return 1;
     }
+    make_singer(g);
     Player player;
     kd_rng_seed(&player.rng, (uint64_t)seed * 7919u + 17u);
     Holdings *holdings = new Holdings;
@@ -250,6 +276,7 @@ int kd_soak_run(uint32_t seed, long actions, KdSink sink, void *user) {
             g = kd_game_new(seed + (uint32_t)games);
             games++;
             if (!g) break;
+            make_singer(g);
         }
         holdings_take(g, holdings);
         int verb = play_one(g, &player);
