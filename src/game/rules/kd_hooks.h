@@ -28,6 +28,14 @@ struct RulesHooks {
     // After every accepted action of the player, before the story's watcher:
     // hints the skills give once.
     void (*after_action)(Game *g);
+    // A being that has just noticed a party member: the member's war paint may
+    // make it falter (frightened for a while). True when it did. Without the
+    // skills nobody falters.
+    bool (*war_paint_falters)(Game *g, Entity *e, Entity *target);
+    // A territorial beast that has faced target for two rounds: the party's
+    // presence may stare it down. True when it turns away. Without the skills
+    // no beast is stared down.
+    bool (*stares_down)(Game *g, Entity *beast, Entity *target);
 };
 
 // Installs a table (copied field by field; a null field leaves what is
@@ -46,3 +54,5 @@ int kd_story_talk(Game *g, Entity *e, Entity *who);
 int kd_skills_craft(Game *g, Entity *e, Action *a);
 int kd_skills_rest(Game *g, Entity *e, Action *a);
 void kd_skills_after_action(Game *g);
+bool kd_skills_war_paint_falters(Game *g, Entity *e, Entity *target);
+bool kd_skills_stares_down(Game *g, Entity *beast, Entity *target);
