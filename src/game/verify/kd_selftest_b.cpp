@@ -371,6 +371,25 @@ void kd_st_behaviours(KdTest *t) {
     }
     kd_game_set_combat(g, false);
 
+    // A grazer that is struck turns on the party; its herd takes fright and
+    // moves off, neutral still.
+    Entity *bull = s.beast(KD_C_DUCK_BILL, CX + 3, CY);
+    Entity *cow = s.beast(KD_C_DUCK_BILL, CX + 4, CY + 3);
+    Entity *calf = s.beast(KD_C_DUCK_BILL, CX + 6, CY - 2);
+    if (bull && cow && calf) {
+        kd_entity_provoke(g, bull);
+        KD_CHECK(t, bull->attitude == KD_ATT_HOSTILE && !kd_entity_has_status(bull, KD_ST_FRIGHTENED));
+        KD_CHECK(t, kd_entity_has_status(cow, KD_ST_FRIGHTENED) && kd_entity_has_status(calf, KD_ST_FRIGHTENED));
+        int was = kd_dist(cow->pos, hero->pos) + kd_dist(calf->pos, hero->pos);
+        kd_entity_remove(g, kd_entity_id(g, bull));
+        for (int r = 0; r < 4; r++) pass(g);
+        KD_CHECK(t, kd_dist(cow->pos, hero->pos) + kd_dist(calf->pos, hero->pos) > was);
+        KD_CHECK(t, cow->attitude == KD_ATT_NEUTRAL && calf->attitude == KD_ATT_NEUTRAL);
+    }
+    s.remove(cow);
+    s.remove(calf);
+    kd_game_set_combat(g, false);
+
     // A pack beast that notices calls its kin within 10 tiles, not beyond,
     // and not beasts of another kind; one already aware calls nobody.
     Entity *a = s.beast(KD_C_DIRE_WOLF, CX + 6, CY);
