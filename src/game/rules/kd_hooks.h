@@ -28,13 +28,15 @@ struct RulesHooks {
     // After every accepted action of the player, before the story's watcher:
     // hints the skills give once.
     void (*after_action)(Game *g);
-    // A being that has just noticed a party member: the member's war paint may
-    // make it falter (frightened for a while). True when it did. Without the
-    // skills nobody falters.
+    // A being that has just noticed target, a party member, and closes in:
+    // target's war paint may make it falter. The hook rolls, frightens the
+    // being and says so; true when it faltered (the being then runs instead).
+    // Without the skills nobody falters.
     bool (*war_paint_falters)(Game *g, Entity *e, Entity *target);
     // A territorial beast that has faced target for two rounds: the party's
-    // presence may stare it down. True when it turns away. Without the skills
-    // no beast is stared down.
+    // presence may stare it down. The hook rolls, marks the beast parleyed and
+    // says so; true when it turns away (it then forgets the party), false
+    // when it charges. Without the skills no beast is stared down.
     bool (*stares_down)(Game *g, Entity *beast, Entity *target);
 };
 
