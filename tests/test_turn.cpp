@@ -222,6 +222,9 @@ TEST_F(Field, AnAsleepLeaderStillLetsTimePass) {
     EXPECT_TRUE(said_lately("Sael is no longer asleep."));
 
     // Asleep for good: the turn gives up after its bound, and a Pass is still taken.
+    // (Six hundred rounds asleep in the open would draw beasts out of the grass;
+    // the bound is what is tested here, so none come.)
+    g->resting = 1;
     kd_entity_add_status(hero, KD_ST_ASLEEP, 0);
     turn = g->turn;
     EXPECT_EQ(pass(), KD_R_TURN);
@@ -337,7 +340,7 @@ TEST_F(Field, HostileBeastsThatSeeThePartyCloseInAndStrike) {
     EXPECT_TRUE(wolf->flags & KD_EF_AWARE);
     EXPECT_TRUE(g->party.combat);
     EXPECT_TRUE(said_lately("Danger! The dire wolf comes at you.", 40));
-    EXPECT_EQ(far->pos, P(30, 50));
+    EXPECT_LE(kd_dist(far->pos, P(30, 50)), 8);  // it only goes about its home
     EXPECT_FALSE(far->flags & KD_EF_AWARE);
 
     // One lying in ambush waits for a victim within two tiles, then springs.
@@ -603,6 +606,7 @@ TEST_F(Field, PoisonWeakensButNeverKillsAMember) {
 // Hungry after twelve hours without food, starving after a whole day; starving
 // costs a hit point an hour.
 TEST_F(Field, HungryAfterHalfADayStarvingAfterADay) {
+    g->resting = 1;  // a day in the open without beasts coming out of the grass
     g->turn = 0;
     hero->hunger = 0;
     kd_game_pass_rounds(g.get(), 12 * 30 - 1);

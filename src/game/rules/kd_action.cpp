@@ -1,5 +1,6 @@
 // The dispatcher, the verb table, the world's turn and one world round.
 #include "rules/kd_action.h"
+#include "rules/kd_behave.h"
 #include "rules/kd_combat.h"
 #include "rules/kd_hooks.h"
 #include "rules/kd_move.h"
@@ -417,95 +418,4 @@ void kd_game_toggle_combat(Game *g) {
     bool on = !g->party.combat;
     kd_game_set_combat(g, on);
     g->combat_manual = on ? 1 : 0;
-}
-
-// ------------------------------------------------------------ beings outside the party
-
-namespace {
-
-enum { HUNT_QUIET_ROUNDS = 6, AMBUSH_REACH = 2 };
-
-// The nearest living, standing being on the party's side that e can make out
-// within radius (beyond one tile only along a clear line); ties by lower id.
-Entity *party_side_near(Game *g, const Entity *e, int radius, bool need_line) {
-    const MapInstance *m = kd_game_map_at(g, e->map);
-    Entity *best = nullptr;
-    int best_d = 0;
-    for (int i = 1; i < g->ent_count; i++) {
-        Entity *q = &g->ents[i];
-        if (!q->kind || q == e || q->map != e->map || (q->flags & (KD_EF_DEAD | KD_EF_HIDDEN))) continue;
-        if (!kd_entity_is_ally(q) || kd_entity_has_status(q, KD_ST_FALLEN)) continue;
-        int d = kd_dist(e->pos, q->pos);
-        if (d > radius || (best && d >= best_d)) continue;
-        if (need_line && d > 1 && !kd_line_clear(m, e->pos, q->pos)) continue;
-        best = q;
-        best_d = d;
-    }
-    return best;
-}
-
-// The fight of a hostile being, until beasts and people have minds of their
-// own: one lying in ambush waits for a victim within two tiles; one that
-// makes out the party within its senses closes in along a path and strikes
-// when it can reach; one that lost the trail for a while forgets. True when
-// that was its action.
-bool hostile_act(Game *g, Entity *e) {
-    const CreatureDef *d = kd_creature_def(e->creature);
-    int sense = d ? d->sense : 6;
-    bool aware = (e->flags & KD_EF_AWARE) != 0, hidden = (e->flags & KD_EF_HIDDEN) != 0;
-    int radius = hidden ? AMBUSH_REACH : aware ? 2 * kd_max(sense, 4) : sense;
-    Entity *foe = party_side_near(g, e, radius, !aware);
-    if (!foe) {
-        if (aware && ++e->quiet_turns >= HUNT_QUIET_ROUNDS) {
-            e->flags &= (uint16_t)~KD_EF_AWARE;
-            e->ai_state = KD_AIS_IDLE;
-            e->target = KD_EID_NONE;
-            e->quiet_turns = 0;
-        }
-        return aware || hidden;
-    }
-    if (hidden) {
-        e->flags &= (uint16_t)~KD_EF_HIDDEN;
-        kd_pos p;
-        kd_eid there = kd_entity_at(g, e->map, kd_pos_x(e->pos), kd_pos_y(e->pos));
-        if (there && there != kd_entity_id(g, e) &&
-            kd_map_find_free(g, e->map, kd_pos_x(e->pos), kd_pos_y(e->pos), e, 4, &p))
-            kd_entity_place(g, e, p);
-        if (kd_map_visible(kd_game_map_at(g, e->map), kd_pos_x(e->pos), kd_pos_y(e->pos)))
-            kd_log(g, KD_LK_DANGER, "Ambush! Something bursts from hiding.");
-    }
-    e->flags |= KD_EF_AWARE;
-    e->ai_state = KD_AIS_HUNT;
-    e->target = kd_entity_id(g, foe);
-    e->quiet_turns = 0;
-    if (kd_combat_can_reach(g, e, foe, false)) kd_combat_attack(g, e, foe);
-    else kd_ai_step_towards(g, e, foe->pos);
-    return true;
-}
-
-}  // namespace
-
-// Idle beings that mean the party no harm go about their business: they
-// wander around home within their roam, or walk back when they strayed.
-// Hostile ones fight. Warning, fleeing and the people's daily rounds are the
-// creatures' own rules and take their place here.
-void kd_creature_act(Game *g, Entity *e) {
-    if (!g || !e || !e->kind) return;
-    bool calmed = kd_entity_has_status(e, KD_ST_CALMED);
-    if (e->ai_state == KD_AIS_HUNT && (e->attitude != KD_ATT_HOSTILE || calmed)) e->ai_state = KD_AIS_IDLE;
-    if (e->attitude == KD_ATT_HOSTILE && !calmed && hostile_act(g, e)) return;
-    if (e->kind != KD_ENT_CREATURE) return;
-    if (e->attitude == KD_ATT_HOSTILE || e->ai_state != KD_AIS_IDLE || (e->flags & KD_EF_HIDDEN)) return;
-    const CreatureDef *d = kd_creature_def(e->creature);
-    int roam = d ? d->roam : 0;
-    int away = kd_dist(e->pos, e->home);
-    if (roam == 0) {
-        if (away > 0) kd_ai_step_towards(g, e, e->home);
-        return;
-    }
-    if (away > roam + 2) {
-        kd_ai_step_towards(g, e, e->home);
-        return;
-    }
-    kd_ai_wander(g, e, e->home, roam);
 }

@@ -70,6 +70,3 @@ void kd_game_set_combat(Game *g, bool on);
 void kd_game_toggle_combat(Game *g);
 // The speed rule: how many actions e gets this round (0, 1 or 2).
 int kd_entity_actions(Entity *e);
-
-// One action of a being outside the party, run by the world round in order of Grace.
-void kd_creature_act(Game *g, Entity *e);

@@ -10,6 +10,7 @@ void no_trigger(Game *, int, int, int, int) {}
 int not_mine_pos(Game *, Entity *, kd_pos) { return KD_R_NOT_MINE; }
 int not_mine_item(Game *, Entity *, int, kd_pos) { return KD_R_NOT_MINE; }
 int not_mine_talk(Game *, Entity *, Entity *) { return KD_R_NOT_MINE; }
+bool never(Game *, Entity *, Entity *) { return false; }
 
 int no_craft(Game *g, Entity *, Action *) {
     kd_log(g, KD_LK_PLAIN, "You do not know how to make that.");
@@ -44,7 +45,8 @@ int no_invoke(Game *g, Entity *e, Action *a) {
 }
 
 constexpr RulesHooks defaults = {no_check,      no_trigger, not_mine_pos, not_mine_item, not_mine_pos,
-                                 not_mine_talk, no_craft,   no_rest,      no_check,      no_invoke};
+                                 not_mine_talk, no_craft,   no_rest,      no_check,      no_invoke,
+                                 never,         never};
 
 // Set once at start-up by the layer that owns the story, read by every rule.
 RulesHooks installed = defaults;
@@ -71,6 +73,8 @@ void kd_rules_set_hooks(const RulesHooks *h) {
     take(&installed.rest, h->rest, defaults.rest);
     take(&installed.after_action, h->after_action, defaults.after_action);
     take(&installed.invoke, h->invoke, defaults.invoke);
+    take(&installed.war_paint_falters, h->war_paint_falters, defaults.war_paint_falters);
+    take(&installed.stares_down, h->stares_down, defaults.stares_down);
 }
 
 const RulesHooks *kd_rules_hooks(void) { return &installed; }
@@ -85,3 +89,7 @@ int kd_skills_craft(Game *g, Entity *e, Action *a) { return installed.craft(g, e
 int kd_skills_rest(Game *g, Entity *e, Action *a) { return installed.rest(g, e, a); }
 void kd_skills_after_action(Game *g) { installed.after_action(g); }
 int kd_skills_invoke(Game *g, Entity *e, Action *a) { return installed.invoke(g, e, a); }
+bool kd_skills_war_paint_falters(Game *g, Entity *e, Entity *target) {
+    return installed.war_paint_falters(g, e, target);
+}
+bool kd_skills_stares_down(Game *g, Entity *beast, Entity *target) { return installed.stares_down(g, beast, target); }

@@ -31,6 +31,16 @@ struct RulesHooks {
     // The invoke verb (rite and tile in the action): the skills' rites.
     // Without them every song is refused.
     int (*invoke)(Game *g, Entity *e, Action *a);
+    // A being that has just noticed target, a party member, and closes in:
+    // target's war paint may make it falter. The hook rolls, frightens the
+    // being and says so; true when it faltered (the being then runs instead).
+    // Without the skills nobody falters.
+    bool (*war_paint_falters)(Game *g, Entity *e, Entity *target);
+    // A territorial beast that has faced target for two rounds: the party's
+    // presence may stare it down. The hook rolls, marks the beast parleyed and
+    // says so; true when it turns away (it then forgets the party), false
+    // when it charges. Without the skills no beast is stared down.
+    bool (*stares_down)(Game *g, Entity *beast, Entity *target);
 };
 
 // Installs a table (copied field by field; a null field leaves what is
@@ -50,3 +60,5 @@ int kd_skills_craft(Game *g, Entity *e, Action *a);
 int kd_skills_rest(Game *g, Entity *e, Action *a);
 void kd_skills_after_action(Game *g);
 int kd_skills_invoke(Game *g, Entity *e, Action *a);
+bool kd_skills_war_paint_falters(Game *g, Entity *e, Entity *target);
+bool kd_skills_stares_down(Game *g, Entity *beast, Entity *target);

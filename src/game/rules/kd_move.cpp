@@ -439,41 +439,5 @@ int kd_verb_push(Game *g, Entity *e, Action *a) {
     return KD_R_TURN;
 }
 
-// ------------------------------------------------------------ walkers
-
-bool kd_ai_step_towards(Game *g, Entity *e, kd_pos goal) {
-    if (!g || !e || kd_entity_has_status(e, KD_ST_SNARED)) return false;
-    kd_pos first;
-    if (kd_game_path_step(g, e, goal, &first) <= 0 || first == e->pos) return false;
-    int fx = kd_pos_x(first), fy = kd_pos_y(first);
-    kd_eid there = kd_entity_at(g, e->map, fx, fy);
-    if (there && there != kd_entity_id(g, e)) return false;
-    const MapInstance *m = kd_game_map_at(g, e->map);
-    if (closed_door(m, fx, fy)) {
-        // People open ordinary doors on their way; beasts and sealed doors stop them.
-        if (e->kind != KD_ENT_PERSON || !kd_map_door_opens_by_hand(g, e->map, fx, fy)) return false;
-        kd_map_set_state(kd_game_map_at(g, e->map), fx, fy, kd_map_state(m, fx, fy) | KD_OS_OPEN);
-        kd_event_sound(g, KD_SND_STONE);
-        return true;
-    }
-    return kd_entity_step(g, e, fx - kd_pos_x(e->pos), fy - kd_pos_y(e->pos));
-}
-
-bool kd_ai_wander(Game *g, Entity *e, kd_pos centre, int radius) {
-    if (!g || !e) return false;
-    if (!kd_rng_chance(&g->rng, 45)) return false;
-    const MapInstance *m = kd_game_map_at(g, e->map);
-    bool snared = kd_entity_has_status(e, KD_ST_SNARED);
-    for (int k = 0; k < 4; k++) {
-        int d = kd_rng_range(&g->rng, 0, 7);
-        int nx = kd_pos_x(e->pos) + kd_dir_dx[d], ny = kd_pos_y(e->pos) + kd_dir_dy[d];
-        if (kd_dist(kd_pos_make(nx, ny), centre) > radius) continue;
-        if (!(e->flags & KD_EF_FLIES) && (kd_terrain_defs[kd_map_terrain(m, nx, ny)].flags & KD_TF_HAZARD)) continue;
-        if (snared || !kd_entity_step(g, e, kd_dir_dx[d], kd_dir_dy[d])) continue;
-        return true;
-    }
-    return false;
-}
-
 // The --at option and the story's own journeys arrive the way a portal does.
 void kd_move_party(Game *g, int map, int x, int y) { kd_game_travel(g, map, kd_pos_make(x, y)); }

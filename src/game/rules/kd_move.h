@@ -3,6 +3,9 @@
 // pushing things and people, and what the ground does to whoever enters it.
 #pragma once
 #include "core/kd_base.h"
+// Walkers' steps towards a goal and wandering live with behaviour; the
+// movers that use them (companions, people, beasts) find them through here too.
+#include "rules/kd_behave.h"
 
 struct Game;
 struct Entity;
@@ -23,10 +26,3 @@ int kd_game_use_tile(Game *g, Entity *e, kd_pos pos);
 // or flap (use kind toggle), not locked and not gone. Slab doors and climb
 // points never open for a walker.
 bool kd_map_door_opens_by_hand(const Game *g, int map, int x, int y);
-
-// A walker's step along a path towards goal; a person opens an ordinary door
-// in the way instead of stepping. False when it cannot (snared, no way, taken).
-bool kd_ai_step_towards(Game *g, Entity *e, kd_pos goal);
-// With 45 percent chance, a step in a random direction that keeps within
-// radius of centre and off hazardous ground.
-bool kd_ai_wander(Game *g, Entity *e, kd_pos centre, int radius);

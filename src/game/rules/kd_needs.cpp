@@ -3,6 +3,7 @@
 // behind, the party's defeat, getting well.
 #include "rules/kd_needs.h"
 #include "rules/kd_action.h"
+#include "rules/kd_behave.h"
 #include "rules/kd_combat.h"
 #include "rules/kd_inventory.h"
 #include "rules/kd_party.h"
@@ -201,14 +202,8 @@ void kd_entity_provoke(Game *g, Entity *e) {
     e->flags |= KD_EF_AWARE;
     e->attitude = KD_ATT_HOSTILE;
     e->ai_state = KD_AIS_HUNT;
-    if (e->flags & KD_EF_HIDDEN) {
-        e->flags &= (uint16_t)~KD_EF_HIDDEN;
-        kd_eid other = kd_entity_at(g, e->map, kd_pos_x(e->pos), kd_pos_y(e->pos));
-        kd_pos p;
-        if (other && other != kd_entity_id(g, e) &&
-            kd_map_find_free(g, e->map, kd_pos_x(e->pos), kd_pos_y(e->pos), e, 4, &p))
-            kd_entity_place(g, e, p);
-    }
+    // With no free tile to come out onto it stays hidden until there is one.
+    kd_creature_unhide(g, e);
     e->quiet_turns = 0;
     kd_entity_clear_status(e, KD_ST_CALMED);
     if (was_hostile) return;
@@ -296,7 +291,7 @@ void kd_game_upkeep(Game *g) {
         }
     }
     kd_tick_down(&g->sense_turns);
-    // Wandering beasts of the open valley (the encounter clock) join the upkeep here.
+    kd_encounter_tick(g);
 }
 
 void kd_entity_needs(Game *g, Entity *e) {

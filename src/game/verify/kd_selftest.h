@@ -35,12 +35,19 @@ void kd_st_random(KdTest *t);
 void kd_st_world(KdTest *t);
 void kd_st_moving(KdTest *t);
 void kd_st_sight(KdTest *t);
+void kd_st_wandering(KdTest *t);
 void kd_st_inventory(KdTest *t);
 void kd_st_combat(KdTest *t);
 void kd_st_items(KdTest *t);
+// The behaviours of beasts (warning, keeping off, fleeing, packs, ambush,
+// encounters): part of the round's group; kd_st_behaviours_group runs them
+// as a group of their own until that group is there.
+void kd_st_behaviours(KdTest *t);
+void kd_st_behaviours_group(KdTest *t);
 void kd_st_crafting(KdTest *t);
 void kd_st_new_hero(KdTest *t);
 void kd_st_rites(KdTest *t);
 void kd_st_rest(KdTest *t);
+void kd_st_paths_hazards_encounters(KdTest *t);
 void kd_st_designed_world(KdTest *t);
 void kd_st_soak(KdTest *t);

@@ -226,6 +226,9 @@ void kd_st_moving(KdTest *t) {
         KD_CHECK(t, !in_the_way);
         kd_entity_remove(g, kd_entity_id(g, ibbe));
         kd_entity_remove(g, kd_entity_id(g, fly));
+        // The fly may have lived through the blow and started a fight; the
+        // scenes below walk at peace whichever way the blow went.
+        kd_game_set_combat(g, false);
     }
 
     // Look at objects, at a place remembered out of view, and at one never seen.
