@@ -98,6 +98,8 @@ struct UiState {
     int craft_scroll;
     int craft_count;          // how many to make, 1..20
     kd_eid level_who;         // the member choosing a growth
+    int journal_view;         // 0 quests, 1 people
+    float journal_scroll;     // how far the page is scrolled down
     SDL_Texture *map_picture;
     int map_x0, map_y0, map_w, map_h;  // the window of the map shown
 
