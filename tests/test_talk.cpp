@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 #include "kd_fixtures.h"
+#include "kd_test_util.h"
+#include <unistd.h>
 #include "content/kd_items.h"
 #include "content/kd_people.h"
 #include "content/kd_recipes.h"
@@ -474,6 +476,31 @@ TEST(TalkContent, TheCommonScriptOfThePeopleAnswersSharedTopicsAndHints) {
     EXPECT_EQ(counts.nodes, 4);
     // Alone, the elder misses people, news and the mountain.
     EXPECT_EQ(kd_talk_content_check_scripts(both, 1, nullptr, nullptr, &counts), 3);
+}
+
+// ------------------------------------------------------------ a talk played by the screen-shot script
+
+TEST(TalkShot, AWholeTalkIsPlayedByKeysTypedWordsAndEnter) {
+    std::string dir = kd_test_temp_dir("talkshot");
+    std::string file = dir + "/talk.bmp";
+    // Beside the Fire-Keeper: T and a direction open the talk, typed words and
+    // Enter ask (the panel keeps letters only, in lower case), Enter on the
+    // closed talk ends it, J opens the journal.
+    RunResult r = kd_run_game({"--shot", file, "--seed", "8", "--time", "12:00", "--at", "0:96,97", "--script",
+                               "t right dump text:Cave! enter dump text:bye enter enter j dump"});
+    unlink(file.c_str());
+    rmdir(dir.c_str());
+    ASSERT_EQ(r.code, 0) << r.out;
+    size_t first = r.out.find("screen 5");
+    size_t quest = r.out.find("   New quest: The Cold Cave.\n   You receive: torch.\n");
+    size_t journal = r.out.find("-- turn 1 ");
+    ASSERT_NE(first, std::string::npos) << r.out;
+    ASSERT_NE(quest, std::string::npos) << r.out;
+    ASSERT_NE(journal, std::string::npos) << r.out;
+    EXPECT_LT(first, quest);
+    EXPECT_LT(quest, journal);
+    // The talk cost its one turn, and the journal is the screen open at the end.
+    EXPECT_NE(r.out.find("screen 4", journal), std::string::npos) << r.out;
 }
 
 }  // namespace
