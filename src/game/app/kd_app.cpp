@@ -3,6 +3,7 @@
 #include "content/kd_world.h"
 #include "verify/kd_selftest.h"
 #include "skills/kd_skills.h"
+#include "story/kd_story.h"
 #include "rules/kd_move.h"
 #include <SDL3/SDL.h>
 #include <cstdio>
@@ -60,6 +61,7 @@ void kd_apply_launch_overrides(App *app, const LaunchOptions *o) {
 
 int kd_main(int argc, char **argv) {
     kd_skills_install();
+    kd_story_install();
     LaunchOptions o;
     bool parsed = kd_cli_parse(argc, argv, &o);
     KdRunMode mode = kd_cli_mode(parsed, &o);

@@ -249,12 +249,12 @@ void kd_world_free(World *world) {
 // skills and the story all read and write them through these.
 
 bool kd_flag(const Game *g, int flag) {
-    if (!g || flag < 0 || flag >= KD_MAX_FLAGS) return false;
+    if (!g || flag < 1 || flag >= KD_MAX_FLAGS) return false;
     return (g->flags[flag >> 3] >> (flag & 7)) & 1;
 }
 
 void kd_flag_set(Game *g, int flag, bool on) {
-    if (!g || flag < 0 || flag >= KD_MAX_FLAGS) return;
+    if (!g || flag < 1 || flag >= KD_MAX_FLAGS) return;
     uint8_t bit = (uint8_t)(1u << (flag & 7));
     if (on)
         g->flags[flag >> 3] |= bit;
@@ -269,5 +269,6 @@ int kd_reputation(const Game *g, int people) {
 
 void kd_reputation_add(Game *g, int people, int delta) {
     if (!g || people < 1 || people >= KD_MAX_PEOPLES) return;
-    g->reputation[people] = (int8_t)kd_clamp(g->reputation[people] + delta, -100, 100);
+    // The change is bounded first, so no sum can overflow on its way to the clamp.
+    g->reputation[people] = (int8_t)kd_clamp(g->reputation[people] + kd_clamp(delta, -200, 200), -100, 100);
 }

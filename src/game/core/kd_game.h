@@ -184,6 +184,15 @@ struct TalkState {
     int word_count;
 };
 
+// The words each person has let fall in talk, by person (the people table's
+// row), for the journal's second page. Not saved: a loaded game starts them over.
+enum { KD_HEARD_PEOPLE = 40, KD_HEARD_WORDS_MAX = 32 };
+
+struct HeardWords {
+    uint8_t count;
+    TalkWord words[KD_HEARD_WORDS_MAX];
+};
+
 struct Game {
     uint32_t seed;
     KdRng rng;
@@ -204,6 +213,7 @@ struct Game {
     uint8_t recipes_known[KD_MAX_RECIPES / 8];
     uint8_t story_phase;
     TalkState talk;
+    HeardWords heard[KD_HEARD_PEOPLE];
     LogLine log[KD_LOG_LINES];
     int log_head;
     int log_count;
@@ -262,7 +272,7 @@ bool kd_party_add(Game *g, kd_eid id);
 // Takes a member out of the marching order (no other rules); false when not a member.
 bool kd_party_remove_member(Game *g, kd_eid id);
 
-// Story stores: flags 0..1023 and standing with each people (-100..100).
+// Story stores: flags 1..1023 (0 is none) and standing with each people (-100..100).
 bool kd_flag(const Game *g, int flag);
 void kd_flag_set(Game *g, int flag, bool on);
 int kd_reputation(const Game *g, int people);

@@ -656,6 +656,11 @@ void draw_actions(App *app, Game *g) {
     KdRect r = KD_RECT_ACTIONS;
     region_background(r, KD_COL_PANEL);
     UiState *ui = kd_ui_mut();
+    // While a talk is open the region lists the words to ask about instead.
+    if (ui->panel == KD_PANEL_TALK) {
+        kd_talk_words_draw(app, r);
+        return;
+    }
     // The verb buttons work while a panel is open (the verb closes it or opens its own).
     bool blocked = ui->pointer_blocked;
     ui->pointer_blocked = false;

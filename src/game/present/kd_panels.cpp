@@ -42,6 +42,8 @@ const PanelDef *kd_panel_def(int id) {
     case KD_PANEL_INVOKE: return &kd_panel_invoke;
     case KD_PANEL_REST: return &kd_panel_rest;
     case KD_PANEL_LEVEL: return &kd_panel_level;
+    case KD_PANEL_TALK: return &kd_panel_talk;
+    case KD_PANEL_JOURNAL: return &kd_panel_journal;
     default: return nullptr;
     }
 }

@@ -43,6 +43,15 @@ extern const PanelDef kd_panel_craft;
 extern const PanelDef kd_panel_invoke;
 extern const PanelDef kd_panel_rest;
 extern const PanelDef kd_panel_level;
+extern const PanelDef kd_panel_talk;
+extern const PanelDef kd_panel_journal;
+// Opens Talk while the game has a conversation open and closes it when the
+// conversation is over (every frame).
+void kd_panel_talk_update(App *app);
+// The words to ask about, drawn in the actions region while Talk is open.
+void kd_talk_words_draw(App *app, KdRect r);
+// Says a word to the open talk as the player would, into the transcript.
+void kd_talk_panel_say(App *app, const char *word, const char *shown);
 // Takes the game's level-up request and opens Level when the moment allows.
 void kd_panel_level_request(App *app);
 

@@ -101,6 +101,8 @@ struct UiState {
     int invoke_choice;        // line of the known-rite list
     int invoke_scroll;
     kd_eid level_who;         // the member choosing a growth
+    int journal_view;         // 0 quests, 1 people
+    float journal_scroll;     // how far the page is scrolled down
     SDL_Texture *map_picture;
     int map_x0, map_y0, map_w, map_h;  // the window of the map shown
 

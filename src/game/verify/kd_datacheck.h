@@ -34,3 +34,16 @@ int kd_data_check_tables(const KdDataTables *tables, KdSink sink, void *user);
 int kd_data_check(KdSink sink, void *user);
 // Group 1 over the given tables (the self-test passes the shipped ones).
 void kd_st_data_tables_with(KdTest *t, const KdDataTables *tables);
+
+// The conversation scripts' content rules. Every problem is one line sent to
+// the sink, "  content: SCRIPT / KEYS: what detail". The counts of scripts
+// and topic nodes walked are given back.
+struct TalkScript;
+struct KdTalkCounts {
+    int scripts;
+    int nodes;
+};
+int kd_talk_content_check_scripts(const TalkScript *const *scripts, int count, KdSink sink, void *user,
+                                  KdTalkCounts *counts);
+// Over every compiled script.
+int kd_talk_content_check(KdSink sink, void *user, KdTalkCounts *counts);

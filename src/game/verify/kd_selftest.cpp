@@ -1,6 +1,7 @@
 #include "kd_selftest.h"
 #include "core/kd_map.h"
 #include "skills/kd_skills.h"
+#include "story/kd_story.h"
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -54,6 +55,7 @@ static const KdGroupFn groups[] = {
     kd_st_sight,
     kd_st_wandering,
     kd_st_inventory,
+    kd_st_conversation,
     kd_st_combat,
     kd_st_items,
     kd_st_behaviours_group,
@@ -63,11 +65,15 @@ static const KdGroupFn groups[] = {
     kd_st_rest,
     kd_st_paths_hazards_encounters,
     kd_st_designed_world,
+    kd_st_talk_tables,
+    kd_st_side_quests_talk,
+    kd_st_people_talk,
     kd_st_soak,
 };
 
 int kd_selftest(KdSink sink, void *user) {
     kd_skills_install();
+    kd_story_install();
     KdTest t;
     memset(&t, 0, sizeof t);
     t.sink = sink;

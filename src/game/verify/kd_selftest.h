@@ -26,6 +26,12 @@ struct Game;
 struct MapInstance;
 unsigned kd_map_hash(const MapInstance *m);
 
+// The talk routine of the story groups: the leader walks up to the person,
+// opens a talk and says each space-separated word until the talk closes; false
+// when the talk cannot open or a word gets no answer. KD_W_TALK prints each
+// exchange.
+bool kd_st_talk(Game *g, int npc, const char *words);
+
 // Runs every group in order and sends the count line; returns the failures.
 int kd_selftest(KdSink sink, void *user);
 
@@ -37,6 +43,7 @@ void kd_st_moving(KdTest *t);
 void kd_st_sight(KdTest *t);
 void kd_st_wandering(KdTest *t);
 void kd_st_inventory(KdTest *t);
+void kd_st_conversation(KdTest *t);
 void kd_st_combat(KdTest *t);
 void kd_st_items(KdTest *t);
 // The behaviours of beasts (warning, keeping off, fleeing, packs, ambush,
@@ -50,4 +57,7 @@ void kd_st_rites(KdTest *t);
 void kd_st_rest(KdTest *t);
 void kd_st_paths_hazards_encounters(KdTest *t);
 void kd_st_designed_world(KdTest *t);
+void kd_st_talk_tables(KdTest *t);
+void kd_st_side_quests_talk(KdTest *t);
+void kd_st_people_talk(KdTest *t);
 void kd_st_soak(KdTest *t);

@@ -2,6 +2,8 @@
 #include "skills/kd_skills.h"
 #include "skills/kd_rites.h"
 #include "rules/kd_inventory.h"
+#include "story/kd_story.h"
+#include "story/kd_talk.h"
 #include "kd_soak.h"
 #include "core/kd_game.h"
 #include "content/kd_items.h"
@@ -208,8 +210,15 @@ void stock_singer(Game *g, kd_eid who, int rite) {
 // One random action; returns the verb tried, 0 when none was.
 int play_one(Game *g, Player *p) {
     KdRng *rng = &p->rng;
-    // Talks never open yet: nobody answers until people have their words.
-    if (g->talk.active) return 0;
+    // An open talk takes the whole step: it is ended now and then, otherwise
+    // one of ten words is said, sense or nonsense.
+    if (g->talk.active) {
+        static const char *const words[10] = {"name", "job", "stone", "shard", "news",
+                                              "trade", "join", "bye", "heal", "xyzzy"};
+        if (kd_rng_chance(rng, 25)) kd_talk_end(g);
+        else kd_talk_say(g, words[kd_rng_range(rng, 0, 9)]);
+        return 0;
+    }
     const Entity *actor = kd_game_actor(g);
     if (!actor) return 0;
     if (kd_rng_chance(rng, 2)) random_direction(rng, &p->dx, &p->dy);
@@ -256,6 +265,7 @@ int play_one(Game *g, Player *p) {
 
 int kd_soak_run(uint32_t seed, long actions, KdSink sink, void *user) {
     kd_skills_install();
+    kd_story_install();
     SoakRun run = {sink, user, 0, 0, nullptr};
     Game *g = kd_game_new(seed);
     if (!g) {
