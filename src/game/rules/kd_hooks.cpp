@@ -10,6 +10,7 @@ void no_trigger(Game *, int, int, int, int) {}
 int not_mine_pos(Game *, Entity *, kd_pos) { return KD_R_NOT_MINE; }
 int not_mine_item(Game *, Entity *, int, kd_pos) { return KD_R_NOT_MINE; }
 int not_mine_talk(Game *, Entity *, Entity *) { return KD_R_NOT_MINE; }
+bool no_rite(Game *, Entity *) { return false; }
 
 int no_craft(Game *g, Entity *, Action *) {
     kd_log(g, KD_LK_PLAIN, "You do not know how to make that.");
@@ -30,7 +31,7 @@ int no_rest(Game *g, Entity *, Action *a) {
 }
 
 constexpr RulesHooks defaults = {no_check,      no_trigger, not_mine_pos, not_mine_item, not_mine_pos,
-                                 not_mine_talk, no_craft,   no_rest,      no_check};
+                                 not_mine_talk, no_craft,   no_rest,      no_check,      no_rite};
 
 // Set once at start-up by the layer that owns the story, read by every rule.
 RulesHooks installed = defaults;
@@ -56,6 +57,7 @@ void kd_rules_set_hooks(const RulesHooks *h) {
     take(&installed.craft, h->craft, defaults.craft);
     take(&installed.rest, h->rest, defaults.rest);
     take(&installed.after_action, h->after_action, defaults.after_action);
+    take(&installed.heal_rite, h->heal_rite, defaults.heal_rite);
 }
 
 const RulesHooks *kd_rules_hooks(void) { return &installed; }
@@ -69,3 +71,4 @@ int kd_story_talk(Game *g, Entity *e, Entity *who) { return installed.talk(g, e,
 int kd_skills_craft(Game *g, Entity *e, Action *a) { return installed.craft(g, e, a); }
 int kd_skills_rest(Game *g, Entity *e, Action *a) { return installed.rest(g, e, a); }
 void kd_skills_after_action(Game *g) { installed.after_action(g); }
+bool kd_skills_heal_rite(Game *g, Entity *caller) { return installed.heal_rite(g, caller); }

@@ -28,6 +28,9 @@ struct RulesHooks {
     // After every accepted action of the player, before the story's watcher:
     // hints the skills give once.
     void (*after_action)(Game *g);
+    // A companion who is a caller tends a badly hurt member with a healing
+    // rite it knows: true when that was its action. Without rites nobody sings.
+    bool (*heal_rite)(Game *g, Entity *caller);
 };
 
 // Installs a table (copied field by field; a null field leaves what is
@@ -46,3 +49,4 @@ int kd_story_talk(Game *g, Entity *e, Entity *who);
 int kd_skills_craft(Game *g, Entity *e, Action *a);
 int kd_skills_rest(Game *g, Entity *e, Action *a);
 void kd_skills_after_action(Game *g);
+bool kd_skills_heal_rite(Game *g, Entity *caller);
