@@ -55,6 +55,7 @@ static const KdGroupFn groups[] = {
     kd_st_inventory,
     kd_st_combat,
     kd_st_items,
+    kd_st_round,
     kd_st_crafting,
     kd_st_new_hero,
     kd_st_rest,

@@ -38,6 +38,7 @@ void kd_st_sight(KdTest *t);
 void kd_st_inventory(KdTest *t);
 void kd_st_combat(KdTest *t);
 void kd_st_items(KdTest *t);
+void kd_st_round(KdTest *t);
 void kd_st_crafting(KdTest *t);
 void kd_st_new_hero(KdTest *t);
 void kd_st_rest(KdTest *t);
