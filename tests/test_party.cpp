@@ -274,6 +274,23 @@ TEST_F(Band, LeavingKeepsTheTurnWithTheSameMember) {
     EXPECT_EQ(g->party.solo, 0);
 }
 
+// The last one standing stays with the fallen; a leader who leaves hands the
+// lead to the first member on its feet.
+TEST_F(Band, NobodyLeavesTheFallenAlone) {
+    Entity *pell = companion(KD_N_PELL, 31, 30, KD_TAC_ASSAULT);
+    Entity *tavi = companion(KD_N_TAVI, 32, 30, KD_TAC_ASSAULT);
+    kd_entity_fall(g.get(), hero);
+    ASSERT_EQ(kd_game_leader(g.get()), pell);
+    kd_entity_fall(g.get(), tavi);
+    EXPECT_FALSE(kd_party_leave(g.get(), id(pell)));
+    EXPECT_EQ(said(), "Pell will not leave the fallen behind.");
+    EXPECT_EQ(g->party.count, 3);
+    kd_entity_heal(g.get(), tavi, 5);
+    ASSERT_TRUE(kd_party_leave(g.get(), id(pell)));
+    EXPECT_EQ(kd_game_leader(g.get()), tavi);
+    EXPECT_EQ(g->defeats, 0u);
+}
+
 // A leader lying fallen hands the lead on quietly when the next action is
 // awaited, in a fight as well: the world does not run on without anybody.
 TEST_F(Band, AFallenLeaderHandsOverInAFight) {

@@ -27,6 +27,15 @@ Entity *member_at(Game *g, int i) {
     return kd_entity_get(g, g->party.member[i]);
 }
 
+// The first member in marching order, other than but, who is on its feet; -1 if none.
+int first_standing(Game *g, const Entity *but) {
+    for (int i = 0; i < g->party.count; i++) {
+        Entity *m = member_at(g, i);
+        if (m && m != but && !kd_entity_has_status(m, KD_ST_FALLEN)) return i;
+    }
+    return -1;
+}
+
 bool hostile(const Entity *e) {
     return e->attitude == KD_ATT_HOSTILE && !kd_entity_has_status(e, KD_ST_CALMED);
 }
@@ -192,6 +201,11 @@ bool kd_party_leave(Game *g, kd_eid id) {
         kd_log(g, KD_LK_PLAIN, "%s cannot leave the party.", who);
         return false;
     }
+    // Nobody walks off and leaves the rest lying where they fell.
+    if (first_standing(g, e) < 0) {
+        kd_log(g, KD_LK_PLAIN, "%s will not leave the fallen behind.", who);
+        return false;
+    }
     // The party's errand goes on without the one who leaves: quest things are handed on.
     Entity *heir = nullptr;
     for (int i = 0; i < g->party.count && !heir; i++) {
@@ -219,7 +233,7 @@ bool kd_party_leave(Game *g, kd_eid id) {
     kd_eid acting = p->acting < p->count ? p->member[p->acting] : (kd_eid)KD_EID_NONE;
     kd_party_remove_member(g, id);
     if (was_leader) {
-        p->leader = 0;
+        p->leader = (uint8_t)kd_max(0, first_standing(g, nullptr));
         p->solo = 0;
     }
     // Whose action is awaited stays the same one, unless it was the one who left.
@@ -311,14 +325,7 @@ bool kd_party_set_solo(Game *g, int index) {
         return true;
     }
     if (!p->solo) return true;
-    int lead = 0;
-    for (int i = 0; i < p->count; i++) {
-        Entity *m = member_at(g, i);
-        if (m && !kd_entity_has_status(m, KD_ST_FALLEN)) {
-            lead = i;
-            break;
-        }
-    }
+    int lead = kd_max(0, first_standing(g, nullptr));
     Entity *now = kd_game_leader(g), *next = member_at(g, lead);
     if (now && next && now->map != next->map) {
         kd_log(g, KD_LK_PLAIN, "Your friends are elsewhere.");
