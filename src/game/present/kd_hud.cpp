@@ -23,8 +23,6 @@
 #include <cstdio>
 #include <cstring>
 
-const char *const kd_tactic_names[5] = {"Assault", "Skirmish", "Guard", "Flee", "Command"};
-
 namespace {
 
 constexpr int GRAIN_SIDE = 128;
@@ -448,12 +446,8 @@ void draw_sheet(App *app, Game *g, Entity *e, KdRect a) {
     float x = a.x;
     for (int i = 0; i < 5; i++) {
         KdRect b = {x, y, widths[i] * shrink, 24};
-        if (kd_text_button(b, kd_tactic_names[i], nullptr, e->tactic == i, 0) && e->tactic != i) {
-            e->tactic = (uint8_t)i;
-            char who[KD_NAME_MAX + 8];
-            kd_entity_name_cap(e, who, sizeof who);
-            kd_log(g, KD_LK_SYSTEM, "%s: tactic %s.", who, kd_tactic_names[i]);
-        }
+        if (kd_text_button(b, kd_tactic_names[i], nullptr, e->tactic == i, 0) && e->tactic != i)
+            kd_party_set_tactic(g, e, i);
         x += b.w + 4;
     }
     (void)app;

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include "kd_platform.h"
+#include "rules/kd_party.h"  // the tactics' names the party rows and card show
 
 struct App;
 struct Game;
@@ -127,5 +128,3 @@ void kd_history_scroll(MsgHistory *h, int n);
 // The history the HUD shows.
 MsgHistory *kd_hud_history(void);
 
-// Texts the HUD and panels share.
-extern const char *const kd_tactic_names[5];

@@ -525,11 +525,7 @@ void kd_ui_regroup(App *app) {
 void kd_ui_cycle_tactic(App *app) {
     Game *g = app ? app->game : nullptr;
     Entity *e = kd_ui_selected(g);
-    if (!e) return;
-    e->tactic = (uint8_t)((e->tactic + 1) % 5);
-    char who[KD_NAME_MAX + 8];
-    kd_entity_name_cap(e, who, sizeof who);
-    kd_log(g, KD_LK_SYSTEM, "%s: tactic %s.", who, kd_tactic_names[e->tactic]);
+    if (e) kd_party_set_tactic(g, e, (e->tactic + 1) % KD_TAC_COUNT);
 }
 
 void kd_ui_toggle_combat(App *app) {

@@ -83,7 +83,23 @@ bool combat_turns(const Game *g) { return g->party.combat && !g->party.solo; }
 
 // Members from index `from` on take their turns in combat mode. True when one
 // of them is the player's to command: the dispatcher then waits for it.
+// A leader lying fallen hands the lead, without a word, to the first member
+// on its map still standing; solo ends with it.
+void hand_over_fallen_lead(Game *g) {
+    Entity *leader = kd_game_leader(g);
+    if (!leader || !kd_entity_has_status(leader, KD_ST_FALLEN)) return;
+    for (int i = 0; i < g->party.count; i++) {
+        Entity *m = member_at(g, i);
+        if (!m || m->map != leader->map || kd_entity_has_status(m, KD_ST_FALLEN)) continue;
+        g->party.leader = (uint8_t)i;
+        g->party.solo = 0;
+        return;
+    }
+}
+
 bool party_turns(Game *g, int from) {
+    // In a fight too the player is never left waiting on a leader who cannot rise.
+    hand_over_fallen_lead(g);
     Entity *leader = kd_game_leader(g);
     for (int i = from; i < g->party.count; i++) {
         if (!combat_turns(g)) return false;
@@ -115,18 +131,9 @@ bool party_turns(Game *g, int from) {
 }
 
 bool leader_ready(Game *g) {
+    hand_over_fallen_lead(g);
     Entity *leader = kd_game_leader(g);
     if (!leader) return true;
-    if (kd_entity_has_status(leader, KD_ST_FALLEN)) {
-        for (int i = 0; i < g->party.count; i++) {
-            Entity *m = member_at(g, i);
-            if (!m || m->map != leader->map || kd_entity_has_status(m, KD_ST_FALLEN)) continue;
-            g->party.leader = (uint8_t)i;
-            g->party.solo = 0;
-            leader = m;
-            break;
-        }
-    }
     if (!kd_entity_can_act(leader)) return false;
     if (leader->delay > 0) {
         leader->delay--;
@@ -223,7 +230,9 @@ void creature_action(Game *g, Entity *e) {
         e->delay--;
         return;
     }
-    kd_creature_act(g, e);
+    // A beast called to the party's side fights beside it until its service ends.
+    if (e->summon_turns > 0 && e->attitude == KD_ATT_FRIENDLY) kd_companion_act(g, e);
+    else kd_creature_act(g, e);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@ int not_mine_pos(Game *, Entity *, kd_pos) { return KD_R_NOT_MINE; }
 int not_mine_item(Game *, Entity *, int, kd_pos) { return KD_R_NOT_MINE; }
 int not_mine_talk(Game *, Entity *, Entity *) { return KD_R_NOT_MINE; }
 bool never(Game *, Entity *, Entity *) { return false; }
+bool no_rite(Game *, Entity *) { return false; }
 
 int no_craft(Game *g, Entity *, Action *) {
     kd_log(g, KD_LK_PLAIN, "You do not know how to make that.");
@@ -46,7 +47,7 @@ int no_invoke(Game *g, Entity *e, Action *a) {
 
 constexpr RulesHooks defaults = {no_check,      no_trigger, not_mine_pos, not_mine_item, not_mine_pos,
                                  not_mine_talk, no_craft,   no_rest,      no_check,      no_invoke,
-                                 never,         never};
+                                 never,         never,        no_rite};
 
 // Set once at start-up by the layer that owns the story, read by every rule.
 RulesHooks installed = defaults;
@@ -75,6 +76,7 @@ void kd_rules_set_hooks(const RulesHooks *h) {
     take(&installed.invoke, h->invoke, defaults.invoke);
     take(&installed.war_paint_falters, h->war_paint_falters, defaults.war_paint_falters);
     take(&installed.stares_down, h->stares_down, defaults.stares_down);
+    take(&installed.heal_rite, h->heal_rite, defaults.heal_rite);
 }
 
 const RulesHooks *kd_rules_hooks(void) { return &installed; }
@@ -93,3 +95,4 @@ bool kd_skills_war_paint_falters(Game *g, Entity *e, Entity *target) {
     return installed.war_paint_falters(g, e, target);
 }
 bool kd_skills_stares_down(Game *g, Entity *beast, Entity *target) { return installed.stares_down(g, beast, target); }
+bool kd_skills_heal_rite(Game *g, Entity *caller) { return installed.heal_rite(g, caller); }

@@ -41,6 +41,9 @@ struct RulesHooks {
     // says so; true when it turns away (it then forgets the party), false
     // when it charges. Without the skills no beast is stared down.
     bool (*stares_down)(Game *g, Entity *beast, Entity *target);
+    // A companion who is a caller tends a badly hurt member with a healing
+    // rite it knows: true when that was its action. Without rites nobody sings.
+    bool (*heal_rite)(Game *g, Entity *caller);
 };
 
 // Installs a table (copied field by field; a null field leaves what is
@@ -62,3 +65,4 @@ void kd_skills_after_action(Game *g);
 int kd_skills_invoke(Game *g, Entity *e, Action *a);
 bool kd_skills_war_paint_falters(Game *g, Entity *e, Entity *target);
 bool kd_skills_stares_down(Game *g, Entity *beast, Entity *target);
+bool kd_skills_heal_rite(Game *g, Entity *caller);

@@ -112,6 +112,19 @@ void travel_if_portal(Game *g, Entity *e, const MapInstance *m, kd_pos at) {
     if (p && (p->flags & KD_PF_STEP)) kd_game_travel(g, p->to_map, kd_pos_make(p->to_x, p->to_y));
 }
 
+// Two who change places must each be able to stand where the other stood: a
+// companion is never carried into deep water or onto a shut door. True (with
+// the reason said) when they cannot.
+bool swap_refused(Game *g, const Entity *e, const Entity *q) {
+    char a[NAME_BUF], b[NAME_BUF];
+    bool q_stuck = !kd_map_passable(g, e->map, kd_pos_x(e->pos), kd_pos_y(e->pos), q);
+    if (!q_stuck && kd_map_passable(g, q->map, kd_pos_x(q->pos), kd_pos_y(q->pos), e)) return false;
+    cap_name_of(q_stuck ? q : e, a);
+    name_of(q_stuck ? e : q, b);
+    kd_log(g, KD_LK_PLAIN, "%s cannot stand where %s stands.", a, b);
+    return true;
+}
+
 // Arrival ground: free for the being and no portal's tile, so nobody who comes
 // through stands in the way of the way back.
 bool arrival_free(const Game *g, int map, int x, int y, const void *e) {
@@ -143,12 +156,14 @@ int kd_verb_move(Game *g, Entity *e, Action *a) {
     if (q) {
         // Companions make way, unless held fast themselves; both must be able to
         // stand where the other stood.
-        if ((q->flags & KD_EF_PARTY) && !kd_entity_has_status(q, KD_ST_SNARED) &&
-            kd_map_passable(g, e->map, tx, ty, e) && kd_map_passable(g, e->map, x, y, q)) {
-            kd_entity_place(g, q, e->pos);
-            kd_entity_place(g, e, t);
-            travel_if_portal(g, e, m, t);
-            return KD_R_TURN;
+        if ((q->flags & KD_EF_PARTY) && !kd_entity_has_status(q, KD_ST_SNARED)) {
+            if (!swap_refused(g, e, q)) {
+                kd_entity_place(g, q, e->pos);
+                kd_entity_place(g, e, t);
+                travel_if_portal(g, e, m, t);
+                return KD_R_TURN;
+            }
+            return KD_R_REFUSED;
         }
         cap_name_of(q, who);
         kd_log(g, KD_LK_PLAIN, "%s is in the way.", who);
@@ -263,18 +278,23 @@ void kd_entity_hazards(Game *g, Entity *e) {
 
 // ------------------------------------------------------------ travel
 
-void kd_game_travel(Game *g, int to_map, kd_pos to_pos) {
+bool kd_game_travel(Game *g, int to_map, kd_pos to_pos) {
     Entity *leader = kd_game_leader(g);
     MapInstance *dest = kd_game_map_at(g, to_map);
-    if (!leader || !dest) return;
+    if (!leader || !dest) return false;
     int old_map = leader->map;
     kd_pos old_pos = leader->pos;
     int ax = kd_pos_x(to_pos), ay = kd_pos_y(to_pos);
     kd_pos spot = to_pos;
+    // Nobody arrives on another's tile or on a way back; with no room at all
+    // around the arrival, the party stays where it is.
     kd_eid there = kd_entity_at(g, to_map, ax, ay);
-    if (there && there != kd_entity_id(g, leader) &&
-        !kd_map_find_tile(g, to_map, ax, ay, ARRIVAL_SEARCH, arrival_free, leader, &spot))
-        spot = to_pos;
+    bool taken = there && there != kd_entity_id(g, leader);
+    if ((taken || kd_map_portal_at(dest, ax, ay)) &&
+        !kd_map_find_tile(g, to_map, ax, ay, ARRIVAL_SEARCH, arrival_free, leader, &spot)) {
+        kd_log(g, KD_LK_PLAIN, "There is no room on the other side.");
+        return false;
+    }
     leader->map = (uint8_t)to_map;
     kd_entity_place(g, leader, spot);
     leader->prev = leader->anchor = spot;
@@ -294,6 +314,7 @@ void kd_game_travel(Game *g, int to_map, kd_pos to_pos) {
     kd_event_push(g, KD_EV_MAP, to_map, old_pos, spot, 0, KD_SND_MAP);
     if (to_map != old_map) kd_log(g, KD_LK_PLAIN, "You enter %s.", dest->def && dest->def->name ? dest->def->name : "a new place");
     kd_game_update_sight(g);
+    return true;
 }
 
 // ------------------------------------------------------------ using a tile
@@ -320,10 +341,8 @@ int kd_game_use_tile(Game *g, Entity *e, kd_pos pos) {
     bool leads = e == kd_game_leader(g);
     const ObjectDef *d = object_at(m, x, y);
     if (!d) {
-        if (portal && (portal->flags & KD_PF_USE) && leads) {
-            kd_game_travel(g, portal->to_map, kd_pos_make(portal->to_x, portal->to_y));
-            return KD_R_TURN;
-        }
+        if (portal && (portal->flags & KD_PF_USE) && leads)
+            return kd_game_travel(g, portal->to_map, kd_pos_make(portal->to_x, portal->to_y)) ? KD_R_TURN : KD_R_REFUSED;
         kd_log(g, KD_LK_PLAIN, "There is nothing there to use.");
         return KD_R_REFUSED;
     }
@@ -360,10 +379,8 @@ int kd_game_use_tile(Game *g, Entity *e, kd_pos pos) {
     case KD_OU_CONTAINER:
         return use_container(g, e, m, pos, d);
     case KD_OU_PORTAL:
-        if (portal && leads) {
-            kd_game_travel(g, portal->to_map, kd_pos_make(portal->to_x, portal->to_y));
-            return KD_R_TURN;
-        }
+        if (portal && leads)
+            return kd_game_travel(g, portal->to_map, kd_pos_make(portal->to_x, portal->to_y)) ? KD_R_TURN : KD_R_REFUSED;
         if (!portal) {
             kd_log(g, KD_LK_PLAIN, "The %s leads nowhere yet.", d->name);
             return KD_R_REFUSED;
@@ -393,8 +410,8 @@ int kd_verb_push(Game *g, Entity *e, Action *a) {
     Entity *q = kd_entity_get(g, kd_entity_at(g, e->map, x, y));
     if (q) {
         if (kd_entity_has_status(e, KD_ST_SNARED)) return struggle(g, e);
-        if (q->attitude != KD_ATT_HOSTILE && kd_entity_can_act(q) && !kd_entity_has_status(q, KD_ST_SNARED) &&
-            kd_map_passable(g, e->map, x, y, e) && kd_map_passable(g, e->map, kd_pos_x(e->pos), kd_pos_y(e->pos), q)) {
+        if (q->attitude != KD_ATT_HOSTILE && kd_entity_can_act(q) && !kd_entity_has_status(q, KD_ST_SNARED)) {
+            if (swap_refused(g, e, q)) return KD_R_REFUSED;
             name_of(q, other);
             kd_entity_place(g, q, e->pos);
             kd_entity_place(g, e, t);
@@ -440,4 +457,4 @@ int kd_verb_push(Game *g, Entity *e, Action *a) {
 }
 
 // The --at option and the story's own journeys arrive the way a portal does.
-void kd_move_party(Game *g, int map, int x, int y) { kd_game_travel(g, map, kd_pos_make(x, y)); }
+bool kd_move_party(Game *g, int map, int x, int y) { return kd_game_travel(g, map, kd_pos_make(x, y)); }

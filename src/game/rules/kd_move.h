@@ -16,10 +16,14 @@ int kd_verb_push(Game *g, Entity *e, Action *a);
 
 bool kd_entity_step(Game *g, Entity *e, int dx, int dy);
 void kd_entity_hazards(Game *g, Entity *e);
-void kd_game_travel(Game *g, int to_map, kd_pos to_pos);
+// Takes the leader (and, unless solo, the members on its map) to another map
+// or tile. One who would land on somebody or on a portal's tile goes to the
+// nearest free tile instead; with none within reach the journey is refused
+// with a line and false.
+bool kd_game_travel(Game *g, int to_map, kd_pos to_pos);
 // Moves the party to (x, y) on map the way a portal does (nearest free tiles,
 // followers along unless solo, "You enter %s." on a new map, sight recomputed).
-void kd_move_party(Game *g, int map, int x, int y);
+bool kd_move_party(Game *g, int map, int x, int y);
 int kd_game_use_tile(Game *g, Entity *e, kd_pos pos);
 
 // A closed door that anyone may open by hand on the way: an ordinary door, gate

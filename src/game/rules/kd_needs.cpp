@@ -19,7 +19,7 @@
 
 namespace {
 
-enum { NAME_BUF = KD_NAME_MAX + 8, XP_REACH = 12, UPKEEP_REACH = 24 };
+enum { NAME_BUF = KD_NAME_MAX + 8, XP_REACH = 12, UPKEEP_REACH = 24, DEFEAT_ROOM = 24 };
 
 bool is_member(const Entity *e) { return e && (e->flags & KD_EF_PARTY); }
 bool fallen(const Entity *e) { return kd_entity_has_status(e, KD_ST_FALLEN); }
@@ -161,7 +161,10 @@ void kd_game_defeat(Game *g) {
         if (!m) continue;
         kd_pos p;
         m->map = (uint8_t)map;
-        if (!kd_map_find_free(g, map, kd_pos_x(dest), kd_pos_y(dest), m, 6, &p)) p = dest;
+        // The hearth is seldom crowded; when it is, the party wakes a little further off.
+        if (!kd_map_find_free(g, map, kd_pos_x(dest), kd_pos_y(dest), m, 6, &p) &&
+            !kd_map_find_free(g, map, kd_pos_x(dest), kd_pos_y(dest), m, DEFEAT_ROOM, &p))
+            p = dest;
         m->pos = m->prev = m->anchor = p;
         m->move_stamp = g->act_count;
         m->status = 0;
@@ -277,17 +280,20 @@ void kd_game_upkeep(Game *g) {
         kd_pos at = leader->pos;
         for (int i = 1; i < g->ent_count; i++) {
             Entity *e = &g->ents[i];
-            if (!e->kind || (e->flags & (KD_EF_DEAD | KD_EF_PARTY)) || e->map != map) continue;
-            if (kd_dist(e->pos, at) > UPKEEP_REACH) continue;
-            kd_tick_down(&e->cooldown);
-            if (e->status) kd_entity_status_tick(g, e, 1);
-            if (!e->kind || e->summon_turns == 0) continue;
-            if (--e->summon_turns == 0) {
+            if (!e->kind || (e->flags & (KD_EF_DEAD | KD_EF_PARTY))) continue;
+            // Beings far off are frozen in time, but a called beast's service
+            // runs out wherever the party left it.
+            if (e->map == map && kd_dist(e->pos, at) <= UPKEEP_REACH) {
+                kd_tick_down(&e->cooldown);
+                if (e->status) kd_entity_status_tick(g, e, 1);
+            }
+            if (!e->kind || e->summon_turns == 0 || --e->summon_turns > 0) continue;
+            if (e->map == map) {
                 char who[NAME_BUF];
                 kd_entity_name(e, who, sizeof who);
                 kd_log(g, KD_LK_PLAIN, "Its service done, %s slips away.", who);
-                kd_entity_remove(g, (kd_eid)i);
             }
+            kd_entity_remove(g, (kd_eid)i);
         }
     }
     kd_tick_down(&g->sense_turns);

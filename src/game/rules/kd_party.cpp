@@ -2,7 +2,10 @@
 // and the companions' own rounds.
 #include "rules/kd_party.h"
 #include "rules/kd_action.h"
+#include "rules/kd_combat.h"
+#include "rules/kd_hooks.h"
 #include "rules/kd_move.h"
+#include "rules/kd_needs.h"
 #include "rules/kd_path.h"
 #include "core/kd_game.h"
 #include "content/kd_people.h"
@@ -12,14 +15,25 @@
 #include "rules/kd_growth.h"
 #include "rules/kd_inventory.h"
 #include "core/kd_log.h"
+#include <cstdio>
 
 namespace {
 
-enum { FOLLOW_SEARCH = 40, FOE_SEARCH = 14 };
+enum { FOLLOW_SEARCH = 40, FOE_SEARCH = 14, NEAR_LEADER = 2, GUARD_REACH = 3, SKIRMISH_GAP = 3 };
+enum { ITEM_HEAL_BELOW = 35, ITEM_HEAL_COOLDOWN = 5, ITEM_HEAL_DEFAULT = 10 };
 
 Entity *member_at(Game *g, int i) {
     if (!g || i < 0 || i >= g->party.count) return nullptr;
     return kd_entity_get(g, g->party.member[i]);
+}
+
+// The first member in marching order, other than but, who is on its feet; -1 if none.
+int first_standing(Game *g, const Entity *but) {
+    for (int i = 0; i < g->party.count; i++) {
+        Entity *m = member_at(g, i);
+        if (m && m != but && !kd_entity_has_status(m, KD_ST_FALLEN)) return i;
+    }
+    return -1;
 }
 
 bool hostile(const Entity *e) {
@@ -36,32 +50,112 @@ bool follow_block(int x, int y, void *ctx) {
     return !kd_game_tile_free(c->g, c->e->map, x, y, c->e);
 }
 
-// The nearest foe of e within radius; equal distance prefers the weaker, then the lower id.
-Entity *nearest_foe(Game *g, const Entity *e, int radius) {
+// The nearest foe of e within radius of centre, among those standing and in
+// the open; equal distance prefers the weaker, then the lower id. With
+// need_line, one beyond arm's length must be in e's clear line.
+Entity *foe_near(Game *g, const Entity *e, kd_pos centre, int radius, bool need_line) {
+    const MapInstance *m = kd_game_map_at(g, e->map);
     Entity *best = nullptr;
     int best_d = 0;
     for (int i = 1; i < g->ent_count; i++) {
         Entity *q = &g->ents[i];
         if (!q->kind || q == e || q->map != e->map || (q->flags & (KD_EF_DEAD | KD_EF_HIDDEN))) continue;
         if (kd_entity_has_status(q, KD_ST_FALLEN) || !kd_entity_foes(e, q)) continue;
-        int d = kd_dist(e->pos, q->pos);
-        if (d > radius) continue;
-        if (!best || d < best_d || (d == best_d && q->hp < best->hp)) {
-            best = q;
-            best_d = d;
-        }
+        int d = kd_dist(centre, q->pos);
+        if (d > radius || (best && (d > best_d || (d == best_d && q->hp >= best->hp)))) continue;
+        if (need_line && kd_dist(e->pos, q->pos) > 1 && !kd_line_clear(m, e->pos, q->pos)) continue;
+        best = q;
+        best_d = d;
     }
     return best;
 }
 
-// A blow at a foe goes through the attack verb, so it follows the fight's rules.
-void strike(Game *g, Entity *e, const Entity *foe) {
-    Action a = kd_action_at(KD_V_ATTACK, foe->pos);
-    a.actor = kd_entity_id(g, e);
-    kd_verb_run(g, e, &a);
+Entity *foe_of(Game *g, const Entity *e, int radius, bool need_line) {
+    return foe_near(g, e, e->pos, radius, need_line);
+}
+
+// Within reach, and beyond one tile along a clear line.
+bool can_strike(Game *g, const Entity *e, const Entity *foe) { return kd_combat_can_reach(g, e, foe, false); }
+
+// A companion's blow goes straight to the fight: it does not take over the
+// target the player's own shots remember.
+void strike(Game *g, Entity *e, Entity *foe) { kd_combat_attack(g, e, foe); }
+
+// Any foe the member can reach from where it stands along a clear line.
+bool strike_any(Game *g, Entity *e) {
+    Entity *q = foe_of(g, e, kd_combat_reach(e), true);
+    if (!q || !can_strike(g, e, q)) return false;
+    strike(g, e, q);
+    return true;
+}
+
+// A step that puts distance between e and from: every free neighbour scores
+// its own length plus sixteen times its distance from the danger, less its
+// distance from keep_near when one is given; only a score above standing
+// still counts, the first direction winning a tie.
+bool step_away(Game *g, Entity *e, kd_pos from, const kd_pos *keep_near) {
+    if (kd_entity_has_status(e, KD_ST_SNARED)) return false;
+    int x = kd_pos_x(e->pos), y = kd_pos_y(e->pos);
+    int best = 16 * kd_dist(e->pos, from), best_dir = -1;
+    for (int d = 0; d < 8; d++) {
+        int dx = kd_dir_dx[d], dy = kd_dir_dy[d];
+        int nx = x + dx, ny = y + dy;
+        if (!kd_game_tile_free(g, e->map, nx, ny, e)) continue;
+        if (dx && dy && !kd_map_passable(g, e->map, nx, y, e) && !kd_map_passable(g, e->map, x, ny, e)) continue;
+        kd_pos to = kd_pos_make(nx, ny);
+        int score = kd_abs(dx) + kd_abs(dy) + 16 * kd_dist(to, from);
+        if (keep_near) score -= kd_dist(to, *keep_near);
+        if (score > best) {
+            best = score;
+            best_dir = d;
+        }
+    }
+    return best_dir >= 0 && kd_entity_step(g, e, kd_dir_dx[best_dir], kd_dir_dy[best_dir]);
+}
+
+// A member badly hurt and free of the last dose tends itself from its pack.
+bool heal_from_pack(Game *g, Entity *e) {
+    if (e->cooldown > 0 || e->hp_max <= 0 || e->hp * 100 >= ITEM_HEAL_BELOW * e->hp_max) return false;
+    for (InvSlot &s : e->inv) {
+        const ItemDef *d = kd_item_def(s.item);
+        if (!s.count || !d || d->use != KD_IU_HEAL) continue;
+        char who[KD_NAME_MAX + 8], what[64];
+        kd_entity_name_cap(e, who, sizeof who);
+        snprintf(what, sizeof what, "the %s", d->name);
+        kd_log(g, KD_LK_GOOD, "%s uses %s.", who, what);
+        kd_entity_heal(g, e, d->power > 0 ? (int)d->power : (int)ITEM_HEAL_DEFAULT);
+        if (--s.count == 0) s.item = 0;
+        e->cooldown = ITEM_HEAL_COOLDOWN;
+        return true;
+    }
+    return false;
+}
+
+// Guard: a foe at one's side is struck; one at the leader's side is struck
+// from here or gone after while the leader is near; with none, keep close.
+void guard(Game *g, Entity *e, Entity *leader, bool far) {
+    Entity *foe = foe_of(g, e, 1, false);
+    if (foe) {
+        strike(g, e, foe);
+        return;
+    }
+    if (leader && leader != e && leader->map == e->map) {
+        Entity *at_leader = foe_near(g, e, leader->pos, 1, false);
+        if (at_leader) {
+            if (can_strike(g, e, at_leader)) {
+                strike(g, e, at_leader);
+                return;
+            }
+            if (kd_dist(e->pos, leader->pos) <= GUARD_REACH && kd_ai_step_towards(g, e, at_leader->pos)) return;
+        }
+    }
+    if (far) kd_ai_step_towards(g, e, leader->pos);
 }
 
 }  // namespace
+
+const char *const kd_tactic_names[5] = {"Assault", "Skirmish", "Guard", "Flee", "Command"};
+static_assert(sizeof kd_tactic_names / sizeof kd_tactic_names[0] == KD_TAC_COUNT, "one name per tactic");
 
 bool kd_entity_is_ally(const Entity *e) {
     if (!e || !e->kind) return false;
@@ -107,6 +201,11 @@ bool kd_party_leave(Game *g, kd_eid id) {
         kd_log(g, KD_LK_PLAIN, "%s cannot leave the party.", who);
         return false;
     }
+    // Nobody walks off and leaves the rest lying where they fell.
+    if (first_standing(g, e) < 0) {
+        kd_log(g, KD_LK_PLAIN, "%s will not leave the fallen behind.", who);
+        return false;
+    }
     // The party's errand goes on without the one who leaves: quest things are handed on.
     Entity *heir = nullptr;
     for (int i = 0; i < g->party.count && !heir; i++) {
@@ -129,13 +228,19 @@ bool kd_party_leave(Game *g, kd_eid id) {
         e->equip[s] = 0;
         if (kd_inv_add(heir, item, 1) > 0) kd_ground_add(g, e->map, e->pos, item, 1, 0);
     }
+    Party *p = &g->party;
     bool was_leader = kd_game_leader(g) == e;
+    kd_eid acting = p->acting < p->count ? p->member[p->acting] : (kd_eid)KD_EID_NONE;
     kd_party_remove_member(g, id);
     if (was_leader) {
-        g->party.leader = 0;
-        g->party.acting = 0;
-        g->party.solo = 0;
+        p->leader = (uint8_t)kd_max(0, first_standing(g, nullptr));
+        p->solo = 0;
     }
+    // Whose action is awaited stays the same one, unless it was the one who left.
+    p->acting = p->leader;
+    for (int i = 0; i < p->count; i++)
+        if (p->member[i] == acting) p->acting = (uint8_t)i;
+    g->bonus_actions = acting == id ? 0 : g->bonus_actions;
     e->home = e->pos;
     e->attitude = KD_ATT_FRIENDLY;
     e->ai_state = KD_AIS_IDLE;
@@ -157,6 +262,19 @@ bool kd_party_reorder(Game *g, int from, int to) {
         if (p->member[i] == leader) p->leader = (uint8_t)i;
         if (p->member[i] == acting) p->acting = (uint8_t)i;
     }
+    return true;
+}
+
+bool kd_party_set_tactic(Game *g, Entity *e, int tactic) {
+    if (!g || !e || !e->kind || tactic < 0 || tactic >= KD_TAC_COUNT) return false;
+    char who[KD_NAME_MAX + 8];
+    kd_entity_name_cap(e, who, sizeof who);
+    if (!(e->flags & KD_EF_PARTY)) {
+        kd_log(g, KD_LK_PLAIN, "%s is not one of your party.", who);
+        return false;
+    }
+    e->tactic = (uint8_t)tactic;
+    kd_log(g, KD_LK_SYSTEM, "%s: tactic %s.", who, kd_tactic_names[tactic]);
     return true;
 }
 
@@ -207,14 +325,7 @@ bool kd_party_set_solo(Game *g, int index) {
         return true;
     }
     if (!p->solo) return true;
-    int lead = 0;
-    for (int i = 0; i < p->count; i++) {
-        Entity *m = member_at(g, i);
-        if (m && !kd_entity_has_status(m, KD_ST_FALLEN)) {
-            lead = i;
-            break;
-        }
-    }
+    int lead = kd_max(0, first_standing(g, nullptr));
     Entity *now = kd_game_leader(g), *next = member_at(g, lead);
     if (now && next && now->map != next->map) {
         kd_log(g, KD_LK_PLAIN, "Your friends are elsewhere.");
@@ -233,31 +344,61 @@ void kd_party_set_leader(Game *g, int index) {
 
 void kd_party_follow_tactic(Game *g, Entity *e) {
     if (!g || !e || !kd_entity_can_act(e)) return;
-    Entity *foe = nearest_foe(g, e, 1);
+    Entity *foe = foe_of(g, e, 1, false);
     if (foe) strike(g, e, foe);
 }
 
-// A companion's round in combat mode. With no foe about it keeps near the
-// leader; a foe next to it is struck. The finer conduct of each tactic
-// (closing in, keeping off to shoot, guarding the leader, fleeing, tending
-// wounds) belongs with the fight.
+bool kd_party_shoots(const Entity *e) {
+    return kd_combat_missile_range(e) > 1 && kd_combat_melee_reach(e) < 2;
+}
+
 void kd_companion_act(Game *g, Entity *e) {
     KD_ASSERT(g && e);
     if (!kd_entity_can_act(e)) return;
+    // A called beast is no member: it knows only how to go for the foe.
+    int tactic = (e->flags & KD_EF_PARTY) ? (int)e->tactic : (int)KD_TAC_ASSAULT;
+    if (kd_entity_has_status(e, KD_ST_FRIGHTENED) && !kd_entity_has_status(e, KD_ST_FRENZIED)) tactic = KD_TAC_FLEE;
+    if (tactic != KD_TAC_FLEE) {
+        if ((e->flags & KD_EF_CALLER) && kd_skills_heal_rite(g, e)) return;
+        if (heal_from_pack(g, e)) return;
+    }
     Entity *leader = kd_game_leader(g);
-    bool far = leader && e != leader && e->map == leader->map && kd_dist(e->pos, leader->pos) > 2;
-    Entity *foe = nearest_foe(g, e, FOE_SEARCH);
+    bool far = leader && e != leader && e->map == leader->map && kd_dist(e->pos, leader->pos) > NEAR_LEADER;
+    Entity *foe = foe_of(g, e, FOE_SEARCH, false);
     if (!foe) {
         if (far) kd_ai_step_towards(g, e, leader->pos);
         return;
     }
-    if (kd_dist(e->pos, foe->pos) <= 1) {
-        strike(g, e, foe);
+    int d = kd_dist(e->pos, foe->pos);
+    if (tactic == KD_TAC_SKIRMISH && !kd_party_shoots(e)) tactic = KD_TAC_GUARD;
+    switch (tactic) {
+    case KD_TAC_ASSAULT:
+        if (d <= 1 || (d <= 2 && kd_combat_reach(e) >= d && can_strike(g, e, foe))) {
+            strike(g, e, foe);
+            return;
+        }
+        if (!kd_ai_step_towards(g, e, foe->pos)) strike_any(g, e);
+        return;
+    case KD_TAC_SKIRMISH:
+        // Keep the foe at a bowshot: back off from one too close, shoot the rest.
+        if (d < SKIRMISH_GAP && step_away(g, e, foe->pos, nullptr)) return;
+        if (can_strike(g, e, foe)) {
+            strike(g, e, foe);
+            return;
+        }
+        if (!strike_any(g, e)) kd_ai_step_towards(g, e, foe->pos);
+        return;
+    case KD_TAC_GUARD:
+        guard(g, e, leader, far);
+        return;
+    case KD_TAC_FLEE: {
+        kd_pos near = far ? leader->pos : kd_pos_nowhere();
+        step_away(g, e, foe->pos, far ? &near : nullptr);
         return;
     }
-    if (e->tactic == KD_TAC_ASSAULT) {
-        kd_ai_step_towards(g, e, foe->pos);
+    default:
+        // One left on Command when nobody gives it orders only defends itself.
+        if (d <= 1) strike(g, e, foe);
         return;
     }
-    if (far) kd_ai_step_towards(g, e, leader->pos);
 }

@@ -16,5 +16,6 @@ void kd_skills_install(void) {
     h.rest = kd_rest_verb;
     h.after_action = after_action;
     h.invoke = kd_rite_verb;
+    h.heal_rite = kd_rite_companion_heal;
     kd_rules_set_hooks(&h);
 }

@@ -58,7 +58,7 @@ static const KdGroupFn groups[] = {
     kd_st_conversation,
     kd_st_combat,
     kd_st_items,
-    kd_st_behaviours_group,
+    kd_st_round,
     kd_st_crafting,
     kd_st_new_hero,
     kd_st_rites,

@@ -47,10 +47,9 @@ void kd_st_conversation(KdTest *t);
 void kd_st_combat(KdTest *t);
 void kd_st_items(KdTest *t);
 // The behaviours of beasts (warning, keeping off, fleeing, packs, ambush,
-// encounters): part of the round's group; kd_st_behaviours_group runs them
-// as a group of their own until that group is there.
+// encounters): the last part of the round's group.
 void kd_st_behaviours(KdTest *t);
-void kd_st_behaviours_group(KdTest *t);
+void kd_st_round(KdTest *t);
 void kd_st_crafting(KdTest *t);
 void kd_st_new_hero(KdTest *t);
 void kd_st_rites(KdTest *t);

@@ -731,8 +731,3 @@ void kd_st_paths_hazards_encounters(KdTest *t) {
 }
 
 // Until the round's group takes them in, the behaviours report on their own.
-void kd_st_behaviours_group(KdTest *t) {
-    int start = t->failed;
-    kd_st_behaviours(t);
-    kd_test_group_end(t, "behaviours: warning, keeping off, fleeing, packs, ambush, encounters", start);
-}

@@ -12,6 +12,7 @@
 #include "content/kd_world.h"
 #include "rules/kd_newgame.h"
 #include "content/kd_creatures.h"
+#include "content/kd_people.h"
 #include <cstdio>
 #include <cstring>
 
@@ -28,11 +29,27 @@ int kd_soak_invariants(const Game *g, KdSoakFail fail, void *user) {
     }
     if (p->leader >= p->count) bad("leader index", p->leader, p->count);
     if (!kd_game_leader(g)) bad("no leader", 0, 0);
-    // Members fall; they never die.
+    if (p->acting >= p->count) bad("acting index", p->acting, p->count);
+    // Members fall; they never die. Each is in the marching order once and
+    // knows it, and nobody else thinks it belongs.
     for (int i = 0; i < p->count; i++) {
         const Entity *m = kd_entity_get(g, p->member[i]);
-        if (m && (m->flags & KD_EF_DEAD)) bad("dead being in the party", p->member[i], 0);
+        if (!m || !m->kind || !(m->flags & KD_EF_PARTY)) {
+            bad("member not marked as one", p->member[i], i);
+            continue;
+        }
+        for (int j = 0; j < i; j++)
+            if (p->member[j] == p->member[i]) bad("member twice in the order", p->member[i], j);
+        if (m->flags & KD_EF_DEAD) bad("dead being in the party", p->member[i], 0);
+        if (m->tactic >= KD_TAC_COUNT) bad("member with no tactic", p->member[i], m->tactic);
+        if (kd_entity_has_status(m, KD_ST_FALLEN) && m->hp != 0) bad("fallen member with hit points", p->member[i], m->hp);
     }
+    for (int i = 1; i < g->ent_count; i++)
+        if (g->ents[i].kind && (g->ents[i].flags & KD_EF_PARTY) && !kd_game_is_party(g, (kd_eid)i))
+            bad("party mark outside the party", i, 0);
+    // Whenever the player is asked, the one who leads is on its feet.
+    const Entity *lead = kd_game_leader(g);
+    if (lead && kd_entity_has_status(lead, KD_ST_FALLEN)) bad("fallen leader", p->member[p->leader], 0);
     for (int mi = 0; mi < g->world.count; mi++) {
         const MapInstance *m = &g->world.maps[mi];
         if ((long)m->w * m->h > 65536) continue;
@@ -163,7 +180,8 @@ void soak_fail(const char *msg, int a, int b, void *user) {
 // The soak's own player: random, often nonsensical, always through the dispatcher.
 struct Player {
     KdRng rng;
-    int dx = 0, dy = -1;  // the direction it keeps walking in
+    int dx = 0, dy = -1;         // the direction it keeps walking in
+    kd_eid left = KD_EID_NONE;  // the last companion who left, to take back
 };
 
 // The nearest living being within radius of e on a tile the party sees; ties by lower id.
@@ -205,6 +223,47 @@ void stock_singer(Game *g, kd_eid who, int rite) {
     if (!e || !d || !(e->flags & KD_EF_CALLER)) return;
     if (kd_inv_count(e, KD_I_CHIME_STONE) == 0) kd_inv_add(e, KD_I_CHIME_STONE, 1);
     if (d->needs != KD_I_HEARTGLASS_SHARD && kd_inv_count(e, d->needs) == 0) kd_inv_add(e, d->needs, 1);
+}
+
+// Company for the road: two or three of those who would join, brought to the
+// leader's side and taken in by the party's own rule.
+void recruit(Game *g, KdRng *rng) {
+    Entity *leader = kd_game_leader(g);
+    if (!leader) return;
+    int want = kd_rng_range(rng, 2, 3), first = kd_rng_range(rng, 1, KD_N_COUNT - 1);
+    for (int k = 0; k < KD_N_COUNT - 1 && g->party.count < 1 + want; k++) {
+        int npc = 1 + (first + k) % (KD_N_COUNT - 1);
+        const NpcDef *d = kd_npc_def(npc);
+        Entity *e = kd_entity_get(g, kd_entity_find_npc(g, npc));
+        if (!d || !d->joins || !e || (e->flags & (KD_EF_DEAD | KD_EF_PARTY))) continue;
+        kd_pos p;
+        if (!kd_map_find_free(g, leader->map, kd_pos_x(leader->pos), kd_pos_y(leader->pos), e, 3, &p)) continue;
+        e->map = leader->map;
+        kd_entity_place(g, e, p);
+        e->prev = e->anchor = p;
+        kd_party_join(g, kd_entity_id(g, e));
+    }
+}
+
+// The party's own changes: combat mode, going on alone and gathering again,
+// tactics, a companion leaving and the one who left coming back.
+void stir_party(Game *g, Player *p) {
+    KdRng *rng = &p->rng;
+    if (kd_rng_chance(rng, 3)) kd_game_toggle_combat(g);
+    Party *party = &g->party;
+    if (kd_rng_chance(rng, 1) && party->count > 1) kd_party_set_solo(g, kd_rng_range(rng, -1, party->count - 1));
+    if (kd_rng_chance(rng, 2)) {
+        Entity *m = kd_entity_get(g, party->member[kd_rng_range(rng, 0, party->count - 1)]);
+        kd_party_set_tactic(g, m, kd_rng_range(rng, 0, KD_TAC_COUNT - 1));
+    }
+    if (!p->left && kd_rng_chance(rng, 1) && party->count > 1) {
+        kd_eid who = party->member[kd_rng_range(rng, 1, party->count - 1)];
+        if (kd_party_leave(g, who)) p->left = who;
+    }
+    const Entity *back = kd_entity_get(g, p->left), *leader = kd_game_leader(g);
+    if (!back || (back->flags & KD_EF_DEAD)) p->left = KD_EID_NONE;
+    else if (leader && back->map == leader->map && kd_rng_chance(rng, 5) && kd_party_join(g, p->left))
+        p->left = KD_EID_NONE;
 }
 
 // One random action; returns the verb tried, 0 when none was.
@@ -257,8 +316,7 @@ int play_one(Game *g, Player *p) {
     }
     int verb = act.verb;
     kd_game_act(g, &act);
-    if (kd_rng_chance(rng, 3)) kd_game_toggle_combat(g);
-    if (kd_rng_chance(rng, 1) && g->party.count > 1) kd_party_set_solo(g, kd_rng_range(rng, -1, g->party.count - 1));
+    stir_party(g, p);
     return verb;
 }
 }  // namespace
@@ -275,6 +333,7 @@ int kd_soak_run(uint32_t seed, long actions, KdSink sink, void *user) {
     make_singer(g);
     Player player;
     kd_rng_seed(&player.rng, (uint64_t)seed * 7919u + 17u);
+    recruit(g, &player.rng);
     Holdings *holdings = new Holdings;
     int games = 1, visited = 1;
     uint64_t maps_seen = 1ull << (kd_start_map & 63);
@@ -287,6 +346,8 @@ int kd_soak_run(uint32_t seed, long actions, KdSink sink, void *user) {
             games++;
             if (!g) break;
             make_singer(g);
+            recruit(g, &player.rng);
+            player.left = KD_EID_NONE;
         }
         holdings_take(g, holdings);
         int verb = play_one(g, &player);
