@@ -30,7 +30,7 @@ int no_rest(Game *g, Entity *, Action *a) {
 }
 
 constexpr RulesHooks defaults = {no_check,      no_trigger, not_mine_pos, not_mine_item, not_mine_pos,
-                                 not_mine_talk, no_craft,   no_rest,      no_check};
+                                 not_mine_talk, no_craft,   no_rest,      no_check,      not_mine_item};
 
 // Set once at start-up by the layer that owns the story, read by every rule.
 RulesHooks installed = defaults;
@@ -56,6 +56,7 @@ void kd_rules_set_hooks(const RulesHooks *h) {
     take(&installed.craft, h->craft, defaults.craft);
     take(&installed.rest, h->rest, defaults.rest);
     take(&installed.after_action, h->after_action, defaults.after_action);
+    take(&installed.dress, h->dress, defaults.dress);
 }
 
 const RulesHooks *kd_rules_hooks(void) { return &installed; }
@@ -69,3 +70,4 @@ int kd_story_talk(Game *g, Entity *e, Entity *who) { return installed.talk(g, e,
 int kd_skills_craft(Game *g, Entity *e, Action *a) { return installed.craft(g, e, a); }
 int kd_skills_rest(Game *g, Entity *e, Action *a) { return installed.rest(g, e, a); }
 void kd_skills_after_action(Game *g) { installed.after_action(g); }
+int kd_skills_dress(Game *g, Entity *e, int slot, kd_pos target) { return installed.dress(g, e, slot, target); }

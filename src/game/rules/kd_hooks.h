@@ -28,6 +28,9 @@ struct RulesHooks {
     // After every accepted action of the player, before the story's watcher:
     // hints the skills give once.
     void (*after_action)(Game *g);
+    // A pack item used on a being that may be a dye or a face paint (the skills'
+    // dress): KD_R_NOT_MINE for any other item.
+    int (*dress)(Game *g, Entity *e, int slot, kd_pos target);
 };
 
 // Installs a table (copied field by field; a null field leaves what is
@@ -46,3 +49,4 @@ int kd_story_talk(Game *g, Entity *e, Entity *who);
 int kd_skills_craft(Game *g, Entity *e, Action *a);
 int kd_skills_rest(Game *g, Entity *e, Action *a);
 void kd_skills_after_action(Game *g);
+int kd_skills_dress(Game *g, Entity *e, int slot, kd_pos target);

@@ -1,11 +1,15 @@
 #include "skills/kd_skills.h"
 #include "skills/kd_craft.h"
+#include "skills/kd_presence.h"
 #include "skills/kd_rest.h"
 #include "rules/kd_hooks.h"
 
 namespace {
 
-void after_action(Game *g) { kd_craft_hint(g); }
+void after_action(Game *g) {
+    kd_craft_hint(g);
+    kd_presence_hint(g);
+}
 
 }  // namespace
 
@@ -14,5 +18,6 @@ void kd_skills_install(void) {
     h.craft = kd_craft_verb;
     h.rest = kd_rest_verb;
     h.after_action = after_action;
+    h.dress = kd_dress_use;
     kd_rules_set_hooks(&h);
 }
