@@ -58,7 +58,10 @@ static const KdGroupFn groups[] = {
     kd_st_crafting,
     kd_st_new_hero,
     kd_st_rest,
+    kd_st_barter,
     kd_st_designed_world,
+    kd_st_presence,
+    kd_st_dress,
     kd_st_soak,
 };
 

@@ -42,4 +42,9 @@ void kd_st_crafting(KdTest *t);
 void kd_st_new_hero(KdTest *t);
 void kd_st_rest(KdTest *t);
 void kd_st_designed_world(KdTest *t);
+void kd_st_barter(KdTest *t);
+void kd_st_presence(KdTest *t);
+void kd_st_dress(KdTest *t);
+// The barter step of "rest, levels, recruiting, barter" (checks only, no group line).
+void kd_st_barter_step(KdTest *t);
 void kd_st_soak(KdTest *t);
