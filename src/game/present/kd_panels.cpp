@@ -41,6 +41,7 @@ const PanelDef *kd_panel_def(int id) {
     case KD_PANEL_CRAFT: return &kd_panel_craft;
     case KD_PANEL_REST: return &kd_panel_rest;
     case KD_PANEL_LEVEL: return &kd_panel_level;
+    case KD_PANEL_BARTER: return &kd_panel_barter;
     default: return nullptr;
     }
 }
