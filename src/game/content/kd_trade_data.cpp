@@ -8,7 +8,7 @@ const TradeStock kd_trade_stock[KD_TRADER_COUNT] = {
     // The tally-reader of the Meeting Stone works in cord and thread and marks with charcoal.
     {KD_N_IBBE,
      {{KD_I_CORD, 12}, {KD_I_THREAD, 8}, {KD_I_SPINDLE, 2}, {KD_I_BONE_NEEDLE, 2}, {KD_I_CHARCOAL, 6},
-      {KD_I_KNOT_CORD_CHARM, 1}, {KD_I_PLANT_FIBER, 9}}},
+      {KD_I_KNOT_CORD_CHARM, 1}}},
     // Gorram's table: everything for the trail, nothing fancy.
     {KD_N_GORRAM,
      {{KD_I_DRIED_MEAT, 8}, {KD_I_SEEDCAKE, 8}, {KD_I_TORCH, 6}, {KD_I_CORD, 8}, {KD_I_FIBER_BANDAGE, 6},
@@ -18,7 +18,7 @@ const TradeStock kd_trade_stock[KD_TRADER_COUNT] = {
      {{KD_I_RAW_FISH, 6}, {KD_I_GRILLED_FISH, 4}, {KD_I_SHELL_PLATE, 3}, {KD_I_REED_BUNDLE, 6}, {KD_I_CORD, 6},
       {KD_I_SHELL_SHIELD, 1}}},
     // The Ropemaster of Highshelf: rope for the cliffs, and what rope is made from.
-    {KD_N_TESSEL, {{KD_I_ROPE, 2}, {KD_I_CORD, 12}, {KD_I_SINEW, 8}, {KD_I_PLANT_FIBER, 12}}},
+    {KD_N_TESSEL, {{KD_I_ROPE, 2}, {KD_I_CORD, 12}, {KD_I_SINEW, 8}}},
     // Yan sells what a Korrath knapper strikes from black glass.
     {KD_N_YAN,
      {{KD_I_OBSIDIAN_KNIFE, 2}, {KD_I_OBSIDIAN_AXE, 1}, {KD_I_OBSIDIAN_SPEAR, 1}, {KD_I_OBSIDIAN_FLAKE, 10},
