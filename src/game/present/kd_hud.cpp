@@ -18,6 +18,8 @@
 #include "rules/kd_action.h"
 #include "rules/kd_inventory.h"
 #include "content/kd_people.h"
+#include "content/kd_dress.h"
+#include "skills/kd_presence.h"
 #include <SDL3/SDL.h>
 #include <cmath>
 #include <cstdio>
@@ -383,9 +385,8 @@ void condition_line(const Entity *e, char *buf, size_t size, bool *any) {
         if (e->status_turns[s] > 0) add(", %s %d", kd_status_names[s], e->status_turns[s]);
         else add(", %s", kd_status_names[s], 0);
     }
-    static const char *const paints[] = {"", "ceremonial paint", "war paint", "ash-and-mud"};
-    if (e->paint >= 1 && e->paint <= 3 && e->paint_turns > 0) {
-        add(", %s", paints[e->paint], 0);
+    if (e->paint >= 1 && e->paint < KD_PAINT_COUNT && e->paint_turns > 0) {
+        add(", %s", kd_paint_name(e->paint), 0);
         *any = true;
     }
     if (!*any) add("%s", ", in good health.", 0);
@@ -414,9 +415,11 @@ void draw_sheet(App *app, Game *g, Entity *e, KdRect a) {
     }
     y += 46;
     if (e->flags & KD_EF_CALLER)
-        snprintf(text, sizeof text, "Health %d/%d  Focus %d/%d  Armour %d", e->hp, e->hp_max, e->fp, e->fp_max,
-                 kd_entity_armor(e));
-    else snprintf(text, sizeof text, "Health %d / %d     Armour %d", e->hp, e->hp_max, kd_entity_armor(e));
+        snprintf(text, sizeof text, "Health %d/%d  Focus %d/%d  Armour %d  Presence %d", e->hp, e->hp_max, e->fp,
+                 e->fp_max, kd_entity_armor(e), kd_presence(e));
+    else
+        snprintf(text, sizeof text, "Health %d / %d     Armour %d     Presence %d", e->hp, e->hp_max,
+                 kd_entity_armor(e), kd_presence(e));
     kd_text_draw_fit(0, 13, a.x, y, a.w, KD_COL_TEXT, text);
     y += 19;
     char weapon[96];
@@ -476,7 +479,9 @@ void draw_pack(App *app, Game *g, Entity *e, KdRect a) {
         kd_item_slot(s, e->equip[k], 1, chosen, hov);
         const ItemDef *d = kd_item_def(e->equip[k]);
         if (hov && d) {
-            snprintf(text, sizeof text, "%s (worn: %s)", d->name, slot_names[k]);
+            char worn[64];
+            kd_dress_worn_name(e, k, worn, sizeof worn);
+            snprintf(text, sizeof text, "%s (worn: %s)", worn, slot_names[k]);
             kd_tooltip_set(text);
         }
         if (kd_ui_click(s, 1)) clicked = e->equip[k] ? KD_ITEMS_WORN + k : KD_ITEMS_NONE;

@@ -44,6 +44,7 @@ const PanelDef *kd_panel_def(int id) {
     case KD_PANEL_LEVEL: return &kd_panel_level;
     case KD_PANEL_TALK: return &kd_panel_talk;
     case KD_PANEL_JOURNAL: return &kd_panel_journal;
+    case KD_PANEL_BARTER: return &kd_panel_barter;
     default: return nullptr;
     }
 }

@@ -54,6 +54,15 @@ void kd_talk_words_draw(App *app, KdRect r);
 void kd_talk_panel_say(App *app, const char *word, const char *shown);
 // Takes the game's level-up request and opens Level when the moment allows.
 void kd_panel_level_request(App *app);
+extern const PanelDef kd_panel_barter;
+// Opens Barter between a trader and a party member (the leader when buyer is none).
+void kd_panel_barter_open(App *app, kd_eid trader, kd_eid buyer);
+// Takes the game's barter request: Barter opens with the trader named.
+void kd_panel_barter_request(App *app);
+// Where a pack place of either side and the Offer, Clear and Done buttons lie.
+enum { KD_BARTER_OFFER = 0, KD_BARTER_CLEAR = 1, KD_BARTER_DONE = 2 };
+KdRect kd_panel_barter_place(App *app, bool trader, int place);
+KdRect kd_panel_barter_button(int which);
 
 // Items (panels/kd_panel_items.cpp).
 void kd_items_open(App *app);

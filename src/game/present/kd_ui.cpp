@@ -102,6 +102,7 @@ void kd_ui_input(App *app, const InputEvent *ev) {
 void kd_ui_update(App *app) {
     kd_input_update(app);
     kd_panel_talk_update(app);
+    kd_panel_barter_request(app);
     kd_panel_level_request(app);
 }
 

@@ -32,7 +32,10 @@ int verb_talk(Game *g, Entity *e, Action *a) {
         return KD_R_REFUSED;
     }
     Entity *q = kd_entity_get(g, kd_entity_at(g, e->map, kd_pos_x(a->target), kd_pos_y(a->target)));
-    if (!q || q == e || q->kind != KD_ENT_PERSON) {
+    // A person answers by talk; a foe who is not a person may still be talked
+    // down (parley), which the story hands to the skills.
+    bool foe = q && !(q->flags & KD_EF_PARTY) && q->attitude == KD_ATT_HOSTILE;
+    if (!q || q == e || (q->kind != KD_ENT_PERSON && !foe)) {
         kd_log(g, KD_LK_PLAIN, "There is nobody there to talk to.");
         return KD_R_REFUSED;
     }

@@ -47,7 +47,8 @@ int no_invoke(Game *g, Entity *e, Action *a) {
 
 constexpr RulesHooks defaults = {no_check,      no_trigger, not_mine_pos, not_mine_item, not_mine_pos,
                                  not_mine_talk, no_craft,   no_rest,      no_check,      no_invoke,
-                                 never,         never,        no_rite};
+                                 never,         never,        no_rite,
+                                 not_mine_item};
 
 // Set once at start-up by the layer that owns the story, read by every rule.
 RulesHooks installed = defaults;
@@ -77,6 +78,7 @@ void kd_rules_set_hooks(const RulesHooks *h) {
     take(&installed.war_paint_falters, h->war_paint_falters, defaults.war_paint_falters);
     take(&installed.stares_down, h->stares_down, defaults.stares_down);
     take(&installed.heal_rite, h->heal_rite, defaults.heal_rite);
+    take(&installed.dress, h->dress, defaults.dress);
 }
 
 const RulesHooks *kd_rules_hooks(void) { return &installed; }
@@ -96,3 +98,4 @@ bool kd_skills_war_paint_falters(Game *g, Entity *e, Entity *target) {
 }
 bool kd_skills_stares_down(Game *g, Entity *beast, Entity *target) { return installed.stares_down(g, beast, target); }
 bool kd_skills_heal_rite(Game *g, Entity *caller) { return installed.heal_rite(g, caller); }
+int kd_skills_dress(Game *g, Entity *e, int slot, kd_pos target) { return installed.dress(g, e, slot, target); }

@@ -44,6 +44,9 @@ struct RulesHooks {
     // A companion who is a caller tends a badly hurt member with a healing
     // rite it knows: true when that was its action. Without rites nobody sings.
     bool (*heal_rite)(Game *g, Entity *caller);
+    // A pack item used on a being that may be a dye or a face paint (the skills'
+    // dress): KD_R_NOT_MINE for any other item.
+    int (*dress)(Game *g, Entity *e, int slot, kd_pos target);
 };
 
 // Installs a table (copied field by field; a null field leaves what is
@@ -66,3 +69,4 @@ int kd_skills_invoke(Game *g, Entity *e, Action *a);
 bool kd_skills_war_paint_falters(Game *g, Entity *e, Entity *target);
 bool kd_skills_stares_down(Game *g, Entity *beast, Entity *target);
 bool kd_skills_heal_rite(Game *g, Entity *caller);
+int kd_skills_dress(Game *g, Entity *e, int slot, kd_pos target);

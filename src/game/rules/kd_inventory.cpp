@@ -120,7 +120,9 @@ bool kd_inv_unequip(Game *g, Entity *e, int slot) {
         kd_log(g, KD_LK_PLAIN, "%s has no room in the pack for the %s.", who, d->name);
         return false;
     }
+    // The colour belongs to the cloth, and the pack keeps none: it goes with the item.
     e->equip[slot] = 0;
+    e->dye[slot] = 0;
     kd_inv_add(e, item, 1);
     if (slot == KD_SLOT_OFF && e->light_turns > 0) {
         e->light_turns = 0;
@@ -157,6 +159,7 @@ bool kd_inv_equip(Game *g, Entity *e, int pack_slot) {
         return false;
     }
     e->equip[d->slot] = (uint16_t)item;
+    e->dye[d->slot] = 0;
     char who[32];
     wearer_name(e, who, sizeof who);
     bool held = d->kind == KD_IK_WEAPON || d->slot == KD_SLOT_OFF;

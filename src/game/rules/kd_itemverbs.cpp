@@ -340,7 +340,8 @@ int kd_verb_use(Game *g, Entity *e, Action *a) {
     if (r != KD_R_NOT_MINE) return r;
     r = use_on(g, e, a->slot, t, self);
     if (r != KD_R_NOT_MINE) return r;
-    // Dyes and face paints are put on here once dress has its rules.
+    r = kd_skills_dress(g, e, a->slot, t);
+    if (r != KD_R_NOT_MINE) return r;
     int item = s->item;
     const ItemDef *d = kd_item_def(item);
     char who[NAME_BUF], other[NAME_BUF];

@@ -15,6 +15,7 @@
 #include "content/kd_world.h"
 #include "content/kd_people.h"
 #include "content/kd_sight.h"
+#include "content/kd_dress.h"
 #include <cstring>
 
 namespace {
@@ -309,7 +310,10 @@ void kd_entity_needs(Game *g, Entity *e) {
     kd_tick_down(&e->glow_turns);
     kd_tick_down(&e->hawk_turns);
     kd_tick_down(&e->balm_turns);
-    if (e->paint_turns > 0 && --e->paint_turns == 0) e->paint = 0;
+    if (e->paint_turns > 0 && --e->paint_turns == 0) {
+        if (e->paint) kd_log(g, KD_LK_PLAIN, "%s's %s has worn off.", who, kd_paint_name(e->paint));
+        e->paint = 0;
+    }
     if (e->light_turns > 0 && --e->light_turns == 0) {
         const ItemDef *held = kd_item_def(e->equip[KD_SLOT_OFF]);
         if (held && held->light > 0) e->equip[KD_SLOT_OFF] = 0;

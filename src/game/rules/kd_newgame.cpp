@@ -8,6 +8,7 @@
 #include "content/kd_creatures.h"
 #include "content/kd_people.h"
 #include "content/kd_sight.h"
+#include "content/kd_trade.h"
 #include "rules/kd_inventory.h"
 #include <cstdlib>
 #include <cstring>
@@ -118,6 +119,10 @@ kd_eid kd_entity_spawn_person(Game *g, int npc, int map, kd_pos pos) {
     for (const NpcItem &it : d->start_items)
         if (it.item) kd_inv_add(e, it.item, it.count);
     kd_inv_auto_equip(e);
+    // A trader's wares go in after dressing: none of them is worn, all are for the table.
+    if (const TradeStock *s = kd_trade_stock_of(npc))
+        for (const NpcItem &it : s->goods)
+            if (it.item) kd_inv_add(e, it.item, it.count);
     return id;
 }
 

@@ -1,6 +1,7 @@
 // The story's installer: the talk verb and the tables the story reads.
 #include "story/kd_story.h"
 #include "story/kd_talk.h"
+#include "skills/kd_presence.h"
 #include "rules/kd_action.h"
 #include "rules/kd_hooks.h"
 #include "content/kd_creatures.h"
@@ -9,14 +10,9 @@
 
 int kd_story_talk_to(Game *g, Entity *e, Entity *who) {
     if (!g || !e || !who) return KD_R_REFUSED;
-    // A person who has turned on the party is past talking; words with a foe
-    // are another matter, and take no time to refuse.
-    if (who->attitude == KD_ATT_HOSTILE && !(who->flags & KD_EF_PARTY)) {
-        char name[KD_NAME_MAX + 8];
-        kd_entity_name_cap(who, name, sizeof name);
-        kd_log(g, KD_LK_PLAIN, "%s is hostile and will not talk with you.", name);
-        return KD_R_REFUSED;
-    }
+    // Words with a foe are a parley: one try to talk it down, or a refusal
+    // that says why and takes no time.
+    if (who->attitude == KD_ATT_HOSTILE && !(who->flags & KD_EF_PARTY)) return kd_parley(g, e, who);
     return kd_talk_begin(g, kd_entity_id(g, e), kd_entity_id(g, who)) ? KD_R_FREE : KD_R_REFUSED;
 }
 

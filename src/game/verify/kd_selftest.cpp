@@ -68,6 +68,8 @@ static const KdGroupFn groups[] = {
     kd_st_talk_tables,
     kd_st_side_quests_talk,
     kd_st_people_talk,
+    kd_st_presence,
+    kd_st_dress,
     kd_st_soak,
 };
 

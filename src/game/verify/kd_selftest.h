@@ -59,4 +59,8 @@ void kd_st_designed_world(KdTest *t);
 void kd_st_talk_tables(KdTest *t);
 void kd_st_side_quests_talk(KdTest *t);
 void kd_st_people_talk(KdTest *t);
+void kd_st_presence(KdTest *t);
+void kd_st_dress(KdTest *t);
+// The barter step of "rest, levels, recruiting, barter" (checks only, no group line).
+void kd_st_barter_step(KdTest *t);
 void kd_st_soak(KdTest *t);

@@ -412,9 +412,23 @@ void kd_st_rest(KdTest *t) {
         pell->level = 3;
     }
     KD_CHECK(t, ambushed);
-
     kd_game_free(g);
-    kd_test_group_end(t, "rest, levels", start);
+
+    // Recruiting by talk: Tavi joins on her word and waits where she is told.
+    g = kd_game_new(16);
+    if (g) {
+        Entity *tavi = kd_entity_get(g, kd_entity_find_npc(g, KD_N_TAVI));
+        KD_CHECK(t, tavi && kd_st_talk(g, KD_N_TAVI, "join"));
+        KD_CHECK(t, tavi && (tavi->flags & KD_EF_PARTY) && g->party.count == 2 &&
+                        said_lately(g, "Tavi joins you."));
+        KD_CHECK(t, kd_st_talk(g, KD_N_TAVI, "join") && g->party.count == 2);
+        KD_CHECK(t, tavi && kd_st_talk(g, KD_N_TAVI, "leave") && !(tavi->flags & KD_EF_PARTY) &&
+                        g->party.count == 1 && tavi->home == tavi->pos);
+        kd_game_free(g);
+    }
+
+    kd_st_barter_step(t);
+    kd_test_group_end(t, "rest, levels, recruiting, barter", start);
 }
 
 // ---------------------------------------------------------------- sources

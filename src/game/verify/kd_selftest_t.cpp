@@ -276,7 +276,8 @@ void refusals(KdTest *t) {
     kd_talk_end(g);
     kd_game_free(g);
 
-    // A person who turned on the party is refused, and no time passes.
+    // Words with a person who turned on the party are a parley, never a talk,
+    // and the valley's named people are past parley: refused, no time passes.
     g = kd_game_new(8);
     if (!g) return;
     elder = person(g, KD_N_ELDER);
@@ -285,7 +286,7 @@ void refusals(KdTest *t) {
     uint32_t turn = g->turn;
     Action a = kd_action_at(KD_V_TALK, elder->pos);
     KD_CHECK(t, kd_game_act(g, &a) == KD_R_REFUSED && !g->talk.active && g->turn == turn);
-    KD_CHECK(t, !strcmp(said(g), "Fire-Keeper is hostile and will not talk with you."));
+    KD_CHECK(t, !strcmp(said(g), "Fire-Keeper will not hear you now."));
     // One asleep has nothing to say.
     elder->attitude = KD_ATT_FRIENDLY;
     kd_entity_add_status(elder, KD_ST_ASLEEP, 10);
