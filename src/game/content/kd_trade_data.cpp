@@ -12,7 +12,7 @@ const TradeStock kd_trade_stock[KD_TRADER_COUNT] = {
     // Gorram's table: everything for the trail, nothing fancy.
     {KD_N_GORRAM,
      {{KD_I_DRIED_MEAT, 8}, {KD_I_SEEDCAKE, 8}, {KD_I_TORCH, 6}, {KD_I_CORD, 8}, {KD_I_FIBER_BANDAGE, 6},
-      {KD_I_WATER_SKIN, 2}, {KD_I_CLAY_POT, 1}, {KD_I_FLINT_KNIFE, 2}, {KD_I_HIDE_BAG, 1}}},
+      {KD_I_WATER_SKIN, 2}, {KD_I_CLAY_POT, 1}, {KD_I_FLINT_KNIFE, 2}, {KD_I_HIDE_BAG, 1}, {KD_I_HONEYCOMB, 3}}},
     // Reedmere's nets bring in fish and shell; Miru trades the plate she shapes shields from.
     {KD_N_MIRU,
      {{KD_I_RAW_FISH, 6}, {KD_I_GRILLED_FISH, 4}, {KD_I_SHELL_PLATE, 3}, {KD_I_REED_BUNDLE, 6}, {KD_I_CORD, 6},
