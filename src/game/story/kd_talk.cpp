@@ -308,17 +308,11 @@ void act(Game *g, const TalkAction &a, int depth) {
         if (kd_party_leave(g, t->npc)) t->closing = 1;
         break;
     case KD_ACT_BARTER: {
-        // The panel takes the request; until traders lay out their goods the
-        // log says why nothing opens.
+        // The talk closes and the trader's goods are laid out: the Barter
+        // panel takes the request.
         g->ui_request = KD_UIREQ_BARTER;
         g->ui_who = t->npc;
         t->closing = 1;
-        char who[KD_NAME_MAX + 8];
-        const Entity *e = kd_entity_get(g, t->npc);
-        if (e) {
-            kd_entity_name_cap(e, who, sizeof who);
-            kd_log(g, KD_LK_PLAIN, "%s has nothing laid out for trade yet.", who);
-        }
         break;
     }
     case KD_ACT_HEAL: heal(g); break;
