@@ -10,6 +10,9 @@
 #include "content/kd_world.h"
 #include "rules/kd_newgame.h"
 #include "rules/kd_path.h"
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
 #include <ostream>
 #include <random>
 #include <vector>
@@ -32,6 +35,107 @@ std::string where(kd_pos start, kd_pos goal) {
     return "from (" + std::to_string(kd_pos_x(start)) + ", " + std::to_string(kd_pos_y(start)) + ") to (" +
            std::to_string(kd_pos_x(goal)) + ", " + std::to_string(kd_pos_y(goal)) + ")";
 }
+
+// The search as the game first had it, written out plainly: a binary heap of
+// (priority, tile) that pops ties as its sifting leaves them, fresh arrays for
+// every search. The game's own search must answer exactly as this one does.
+struct Reference {
+    enum { R = KD_PATH_RADIUS, SIDE = KD_PATH_SIDE, CELLS = SIDE * SIDE, HEAP = 12995 };
+    uint8_t closed[CELLS] = {}, parent[CELLS] = {};
+    int cost[CELLS] = {}, steps[CELLS] = {};
+    uint16_t pri[HEAP + 1], tile[HEAP + 1];
+    int n = 0;
+
+    bool push(int p, int t) {
+        if (n >= HEAP) return false;
+        int i = n++;
+        pri[i] = (uint16_t)p;
+        tile[i] = (uint16_t)t;
+        while (i > 0 && pri[i] < pri[(i - 1) / 2]) {
+            std::swap(pri[i], pri[(i - 1) / 2]);
+            std::swap(tile[i], tile[(i - 1) / 2]);
+            i = (i - 1) / 2;
+        }
+        return true;
+    }
+    int pop() {
+        int top = tile[0];
+        n--;
+        uint16_t mp = pri[n], mt = tile[n];
+        int i = 0;
+        for (;;) {
+            int l = 2 * i + 1, r = l + 1;
+            if (l >= n) break;
+            int c = (r < n && pri[r] < pri[l]) ? r : l;
+            if (!(pri[c] < mp)) break;
+            pri[i] = pri[c];
+            tile[i] = tile[c];
+            i = c;
+        }
+        if (n > 0) {
+            pri[i] = mp;
+            tile[i] = mt;
+        }
+        return top;
+    }
+
+    int search(kd_pos start, kd_pos goal, int max_exp, int max_steps, KdPathCost costf, KdPathCorner cornerf,
+               void *ctx, kd_pos *first, int *out_steps) {
+        static const int dx[8] = {0, 1, 0, -1, 1, 1, -1, -1}, dy[8] = {-1, 0, 1, 0, -1, 1, 1, -1};
+        *first = start;
+        *out_steps = 0;
+        if (start == goal) return 0;
+        int sx = kd_pos_x(start), sy = kd_pos_y(start), gx = kd_pos_x(goal), gy = kd_pos_y(goal);
+        if (std::abs(gx - sx) > R || std::abs(gy - sy) > R) return -1;
+        if (max_steps <= 0 || max_steps > KD_PATH_MAX_STEPS) max_steps = KD_PATH_MAX_STEPS;
+        int ox = sx - R, oy = sy - R;
+        auto at = [&](int x, int y) { return (y - oy) * SIDE + (x - ox); };
+        auto inside = [&](int x, int y) { return x >= ox && y >= oy && x < ox + SIDE && y < oy + SIDE; };
+        auto cheb = [&](int x, int y) { return std::max(std::abs(gx - x), std::abs(gy - y)); };
+        int si = at(sx, sy), gi = at(gx, gy), expansions = 0;
+        push(cheb(sx, sy), si);
+        while (n > 0) {
+            int t = pop();
+            if (closed[t]) continue;
+            closed[t] = 1;
+            int tx = ox + t % SIDE, ty = oy + t / SIDE;
+            if (t == gi) {
+                int c = gi;
+                for (;;) {
+                    int d = parent[c] - 1;
+                    int p = at(ox + c % SIDE - dx[d], oy + c / SIDE - dy[d]);
+                    if (p == si) break;
+                    c = p;
+                }
+                *first = kd_pos_make(ox + c % SIDE, oy + c / SIDE);
+                *out_steps = steps[gi];
+                return cost[gi];
+            }
+            if (++expansions > max_exp) return -1;
+            if (steps[t] >= max_steps) continue;
+            for (int k = 0; k < 8; k++) {
+                int nx = tx + dx[k], ny = ty + dy[k];
+                if (!inside(nx, ny)) continue;
+                int ni = at(nx, ny);
+                if (closed[ni] || ni == si) continue;
+                int c = std::clamp(costf(nx, ny, ctx), 0, 32767);
+                if (c == 0) {
+                    if (ni != gi) continue;
+                    c = 1;
+                }
+                if (k >= 4 && cornerf && !cornerf(tx + dx[k], ty, ctx) && !cornerf(tx, ty + dy[k], ctx)) continue;
+                int nc = c + cost[t];
+                if (nc > 60000) continue;
+                if (parent[ni] && cost[ni] <= nc) continue;
+                parent[ni] = (uint8_t)(k + 1);
+                cost[ni] = nc;
+                steps[ni] = steps[t] + 1;
+                if (!push(std::min(65535, nc + cheb(nx, ny)), ni)) return -1;
+            }
+        }
+        return -1;
+    }
+};
 
 // Runs f once walking the whole search and once allowing the early answer.
 template <class F>
@@ -85,6 +189,14 @@ Answer bare(Ground *gr, kd_pos start, kd_pos goal, int max_exp, int max_steps, b
     return a;
 }
 
+Answer reference(Ground *gr, kd_pos start, kd_pos goal, int max_exp, int max_steps, bool corner) {
+    auto ref = std::make_unique<Reference>();
+    Answer a = {0, kd_pos_nowhere(), -7};
+    a.result = ref->search(start, goal, max_exp, max_steps, ground_cost, corner ? ground_corner : nullptr, gr,
+                           &a.first, &a.steps);
+    return a;
+}
+
 // Every goal in the window of an empty field, under limits that let the search
 // finish, stop it short of steps, or run out of expansions part way.
 TEST(PathQuick, EveryOffsetOfAnEmptyField) {
@@ -99,6 +211,7 @@ TEST(PathQuick, EveryOffsetOfAnEmptyField) {
                 kd_pos goal = kd_pos_make(50 + dx, 50 + dy);
                 Answer full, quick;
                 both([&] { return bare(&gr, start, goal, lim[0], lim[1], true); }, &full, &quick);
+                ASSERT_EQ(reference(&gr, start, goal, lim[0], lim[1], true), full) << where(start, goal);
                 ASSERT_EQ(full, quick) << where(start, goal) << " limits " << lim[0] << ", " << lim[1];
             }
     // Most of them never walked the heap.
@@ -147,6 +260,8 @@ TEST(PathQuick, RandomGroundBareSearch) {
         bool corner = rnd.below(8) != 0;
         Answer full, quick;
         both([&] { return bare(&gr, start, goal, max_exp, max_steps, corner); }, &full, &quick);
+        ASSERT_EQ(reference(&gr, start, goal, max_exp, max_steps, corner), full) << where(start, goal) << " trial "
+                                                                                  << trial;
         ASSERT_EQ(full, quick) << where(start, goal) << " trial " << trial << " limits " << max_exp << ", "
                                << max_steps;
         cases++;
