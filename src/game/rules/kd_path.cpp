@@ -4,71 +4,77 @@
 
 namespace {
 
-const int kCells = KD_PATH_SIDE * KD_PATH_SIDE;
+const int kSide = KD_PATH_SIDE;
+const int kCells = kSide * kSide;
 const int kHeapMax = 12995;
 // Neighbour order: N, E, S, W, then NE, SE, SW, NW.
 const int ndx[8] = {0, 1, 0, -1, 1, 1, -1, -1};
 const int ndy[8] = {-1, 0, 1, 0, -1, 1, 1, -1};
+// The same steps as moves of a window index.
+const int nstep[8] = {-kSide, 1, kSide, -1, 1 - kSide, 1 + kSide, kSide - 1, -kSide - 1};
 
 struct HeapEntry {
     uint16_t pri;
     uint16_t tile;
 };
 
-struct Search {
-    // A tile's entries are valid only while its stamp equals the search's, so
-    // a new search starts without clearing the window.
-    uint16_t stamp[kCells];
-    uint16_t cur;
-    uint8_t closed[kCells];
-    uint8_t parent[kCells];  // 0 unvisited, else neighbour index + 1
-    uint16_t cost[kCells];
-    uint16_t steps[kCells];
-    int16_t enter[kCells];   // cached cost fn result, -1 unknown
-    int8_t corner[kCells];   // cached corner fn result, -1 unknown
-    HeapEntry heap[kHeapMax + 8];
-    int heap_n;
+// What a search knows of one tile of its window, kept together so a tile is
+// one load. It is valid only while its stamp equals the search's, so a new
+// search starts without clearing the window.
+struct Cell {
+    uint16_t stamp;
+    uint16_t cost;    // cost so far
+    uint16_t steps;   // steps so far
+    int16_t enter;    // cost fn's answer, -1 not yet asked
+    uint8_t closed;
+    uint8_t parent;   // 0 unvisited, else neighbour index + 1
+    int8_t corner;    // corner fn's answer, -1 not yet asked
 };
 
-inline void touch(Search *s, int i) {
-    if (s->stamp[i] == s->cur) return;
-    s->stamp[i] = s->cur;
-    s->closed[i] = 0;
-    s->parent[i] = 0;
-    s->cost[i] = 0;
-    s->steps[i] = 0;
-    s->enter[i] = -1;
-    s->corner[i] = -1;
+struct Search {
+    Cell cell[kCells];
+    HeapEntry heap[kHeapMax + 8];
+    int heap_n;
+    uint16_t cur;
+};
+
+// The working arrays are kept between searches: one search at a time, no allocation.
+Search search_state;
+
+inline Cell *touch(Search *s, int i) {
+    Cell *c = &s->cell[i];
+    if (c->stamp != s->cur) *c = Cell{s->cur, 0, 0, -1, 0, 0, -1};
+    return c;
 }
 
 bool heap_push(Search *s, uint16_t pri, uint16_t tile) {
     if (s->heap_n >= kHeapMax) return false;
     int i = s->heap_n++;
-    s->heap[i] = {pri, tile};
+    HeapEntry *h = s->heap;
     while (i > 0) {
         int p = (i - 1) / 2;
-        if (!(s->heap[i].pri < s->heap[p].pri)) break;
-        HeapEntry t = s->heap[i];
-        s->heap[i] = s->heap[p];
-        s->heap[p] = t;
+        if (!(pri < h[p].pri)) break;
+        h[i] = h[p];
         i = p;
     }
+    h[i] = {pri, tile};
     return true;
 }
 
 HeapEntry heap_pop(Search *s) {
-    HeapEntry top = s->heap[0];
-    HeapEntry moved = s->heap[--s->heap_n];
-    int i = 0;
+    HeapEntry *h = s->heap;
+    HeapEntry top = h[0];
+    HeapEntry moved = h[--s->heap_n];
+    int n = s->heap_n, i = 0;
     for (;;) {
         int l = 2 * i + 1, r = l + 1;
-        if (l >= s->heap_n) break;
-        int c = (r < s->heap_n && s->heap[r].pri < s->heap[l].pri) ? r : l;
-        if (!(s->heap[c].pri < moved.pri)) break;
-        s->heap[i] = s->heap[c];
+        if (l >= n) break;
+        int c = (r < n && h[r].pri < h[l].pri) ? r : l;
+        if (!(h[c].pri < moved.pri)) break;
+        h[i] = h[c];
         i = c;
     }
-    if (s->heap_n > 0) s->heap[i] = moved;
+    if (n > 0) h[i] = moved;
     return top;
 }
 
@@ -76,81 +82,80 @@ int cheb(int x0, int y0, int x1, int y1) { return kd_max(kd_abs(x1 - x0), kd_abs
 
 // The whole search, tile by tile. The caller has set first and steps to the
 // start and 0, answered start == goal and a goal outside the window, and
-// brought max_steps into range. `expanded` learns how many tiles were
-// expanded before the goal came out of the heap.
-int full_search(kd_pos start, kd_pos goal, int max_expansions, int max_steps, KdPathCost cost, KdPathCorner corner,
-                void *ctx, kd_pos *first, int *steps, int *expanded) {
-    int sx = kd_pos_x(start), sy = kd_pos_y(start);
-    int gx = kd_pos_x(goal), gy = kd_pos_y(goal);
-    // The working arrays are kept between searches: one search at a time, no allocation.
-    static Search s;
+// brought max_steps into range. cost (x, y) and corner (x, y) are the
+// caller's tests; `expanded` learns how many tiles were expanded before the
+// goal came out of the heap.
+template <class Cost, class Corner>
+int full_search(kd_pos start, kd_pos goal, int max_expansions, int max_steps, Cost &&cost, Corner &&corner,
+                kd_pos *first, int *steps, int *expanded) {
+    Search &s = search_state;
     if (++s.cur == 0) {
-        memset(s.stamp, 0, sizeof s.stamp);
+        for (Cell &c : s.cell) c.stamp = 0;
         s.cur = 1;
     }
     s.heap_n = 0;
+    const int sx = kd_pos_x(start), sy = kd_pos_y(start);
+    const int gx = kd_pos_x(goal), gy = kd_pos_y(goal);
     const int ox = sx - KD_PATH_RADIUS, oy = sy - KD_PATH_RADIUS;
-    auto idx = [&](int x, int y) { return (y - oy) * KD_PATH_SIDE + (x - ox); };
-    auto enter = [&](int i, int x, int y) {
-        touch(&s, i);
-        if (s.enter[i] < 0) s.enter[i] = (int16_t)kd_clamp(cost(x, y, ctx), 0, 32767);
-        return (int)s.enter[i];
+    const int si = KD_PATH_RADIUS * kSide + KD_PATH_RADIUS, gi = (gy - oy) * kSide + (gx - ox);
+    auto cuts = [&](int i, int x, int y) {
+        Cell *c = touch(&s, i);
+        if (c->corner < 0) c->corner = corner(x, y) ? 1 : 0;
+        return c->corner != 0;
     };
-    auto cuts = [&](int x, int y) {
-        if (!corner) return true;
-        if (x < ox || y < oy || x >= ox + KD_PATH_SIDE || y >= oy + KD_PATH_SIDE) return corner(x, y, ctx);
-        int i = idx(x, y);
-        touch(&s, i);
-        if (s.corner[i] < 0) s.corner[i] = corner(x, y, ctx) ? 1 : 0;
-        return s.corner[i] != 0;
-    };
-    int si = idx(sx, sy), gi = idx(gx, gy);
     touch(&s, si);
     touch(&s, gi);
     heap_push(&s, (uint16_t)cheb(sx, sy, gx, gy), (uint16_t)si);
     int expansions = 0;
     while (s.heap_n > 0) {
-        HeapEntry top = heap_pop(&s);
-        int ti = top.tile;
-        if (s.closed[ti]) continue;
-        s.closed[ti] = 1;
-        int tx = ox + ti % KD_PATH_SIDE, ty = oy + ti / KD_PATH_SIDE;
+        const int ti = heap_pop(&s).tile;
+        Cell *tc = &s.cell[ti];
+        if (tc->closed) continue;
+        tc->closed = 1;
+        const int wx = ti % kSide, wy = ti / kSide;
         if (ti == gi) {
             int ci = gi;
             for (;;) {
-                int d = s.parent[ci] - 1;
-                int px = ox + ci % KD_PATH_SIDE - ndx[d], py = oy + ci / KD_PATH_SIDE - ndy[d];
-                int pi = idx(px, py);
+                int pi = ci - nstep[s.cell[ci].parent - 1];
                 if (pi == si) break;
                 ci = pi;
             }
-            if (first) *first = kd_pos_make(ox + ci % KD_PATH_SIDE, oy + ci / KD_PATH_SIDE);
-            if (steps) *steps = s.steps[gi];
+            if (first) *first = kd_pos_make(ox + ci % kSide, oy + ci / kSide);
+            if (steps) *steps = tc->steps;
             if (expanded) *expanded = expansions;
-            return s.cost[gi];
+            return tc->cost;
         }
         if (++expansions > max_expansions) return -1;
-        if (s.steps[ti] >= max_steps) continue;
+        if (tc->steps >= max_steps) continue;
+        const bool edge = wx == 0 || wy == 0 || wx == kSide - 1 || wy == kSide - 1;
+        const int tx = ox + wx, ty = oy + wy;
         for (int n = 0; n < 8; n++) {
-            int nx = tx + ndx[n], ny = ty + ndy[n];
-            if (nx < ox || ny < oy || nx >= ox + KD_PATH_SIDE || ny >= oy + KD_PATH_SIDE) continue;
-            int ni = idx(nx, ny);
-            touch(&s, ni);
-            if (s.closed[ni] || ni == si) continue;
-            int c = enter(ni, nx, ny);
+            if (edge) {
+                int nx = wx + ndx[n], ny = wy + ndy[n];
+                if (nx < 0 || ny < 0 || nx >= kSide || ny >= kSide) continue;
+            }
+            const int ni = ti + nstep[n];
+            Cell *nc = touch(&s, ni);
+            if (nc->closed || ni == si) continue;
+            int c = nc->enter;
+            if (c < 0) c = nc->enter = (int16_t)kd_clamp(cost(tx + ndx[n], ty + ndy[n]), 0, 32767);
             if (c <= 0) {
                 // The goal itself can always be entered, at cost 1.
                 if (ni != gi) continue;
                 c = 1;
             }
-            if (n >= 4 && !cuts(tx + ndx[n], ty) && !cuts(tx, ty + ndy[n])) continue;
-            int nc = c + s.cost[ti];
-            if (nc > 60000) continue;
-            if (s.parent[ni] && s.cost[ni] <= nc) continue;
-            s.parent[ni] = (uint8_t)(n + 1);
-            s.cost[ni] = (uint16_t)nc;
-            s.steps[ni] = (uint16_t)(s.steps[ti] + 1);
-            if (!heap_push(&s, (uint16_t)kd_min(65535, nc + cheb(nx, ny, gx, gy)), (uint16_t)ni)) return -1;
+            // A diagonal cuts past the tile beside it in x or the one in y;
+            // both lie inside the window since the start and end do.
+            if (n >= 4 && !cuts(ti + ndx[n], tx + ndx[n], ty) && !cuts(ti + ndy[n] * kSide, tx, ty + ndy[n]))
+                continue;
+            int nc_cost = c + tc->cost;
+            if (nc_cost > 60000) continue;
+            if (nc->parent && nc->cost <= nc_cost) continue;
+            nc->parent = (uint8_t)(n + 1);
+            nc->cost = (uint16_t)nc_cost;
+            nc->steps = (uint16_t)(tc->steps + 1);
+            int pri = kd_min(65535, nc_cost + cheb(tx + ndx[n], ty + ndy[n], gx, gy));
+            if (!heap_push(&s, (uint16_t)pri, (uint16_t)ni)) return -1;
         }
     }
     return -1;
@@ -196,32 +201,50 @@ bool band_row(int dx, int dy, int d, int y, int *lo, int *hi) {
     return *lo <= *hi;
 }
 
-void patch_make(int dx, int dy, Patch *p) {
+// Walks the patch of a goal offset a row at a time, top down, handing each
+// row that holds tiles to row (y, lo, hi); stops early when that says no.
+template <class Row>
+bool patch_rows(int dx, int dy, Row &&row) {
     const int r = KD_PATH_RADIUS;
-    int d = kd_max(kd_abs(dx), kd_abs(dy));
-    // The band spans the rows where |y| + |dy - y| <= d; one empty row is kept
-    // on either side so every row can look at both of its neighbours.
-    int b0 = -((d - dy) / 2), b1 = (dy + d) / 2;
-    int blo[KD_PATH_SIDE + 3], bhi[KD_PATH_SIDE + 3];
-    for (int y = b0 - 1; y <= b1 + 1; y++) {
-        int k = y - b0 + 1;
-        if (y < b0 || y > b1 || !band_row(dx, dy, d, y, &blo[k], &bhi[k])) {
-            blo[k] = 99;
-            bhi[k] = -99;
+    const int d = kd_max(kd_abs(dx), kd_abs(dy));
+    // The band spans the rows where |y| + |dy - y| <= d.
+    const int b0 = -((d - dy) / 2), b1 = (dy + d) / 2;
+    auto band = [&](int y, int *lo, int *hi) {
+        if (y < b0 || y > b1 || !band_row(dx, dy, d, y, lo, hi)) {
+            *lo = 99;
+            *hi = -99;
         }
+    };
+    // The band's rows above, at and below the patch row in hand.
+    int lo[3], hi[3];
+    const int y0 = kd_max(b0 - 1, -r), y1 = kd_min(b1 + 1, r);
+    band(y0 - 1, &lo[0], &hi[0]);
+    band(y0, &lo[1], &hi[1]);
+    for (int y = y0; y <= y1; y++) {
+        band(y + 1, &lo[2], &hi[2]);
+        int plo = kd_max(kd_min(kd_min(lo[0], lo[1]), lo[2]) - 1, -r);
+        int phi = kd_min(kd_max(kd_max(hi[0], hi[1]), hi[2]) + 1, r);
+        if (plo <= phi && !row(y, plo, phi)) return false;
+        lo[0] = lo[1], hi[0] = hi[1];
+        lo[1] = lo[2], hi[1] = hi[2];
     }
-    p->y0 = kd_max(b0 - 1, -r);
-    p->y1 = kd_min(b1 + 1, r);
-    for (int y = p->y0; y <= p->y1; y++) {
-        int lo = 99, hi = -99;
-        for (int k = y - 1; k <= y + 1; k++) {
-            if (k < b0 || k > b1) continue;
-            lo = kd_min(lo, blo[k - b0 + 1] - 1);
-            hi = kd_max(hi, bhi[k - b0 + 1] + 1);
-        }
-        p->lo[y + r] = (int8_t)kd_clamp(lo, -r, r + 1);
-        p->hi[y + r] = (int8_t)kd_clamp(hi, -r - 1, r);
+    return true;
+}
+
+void patch_make(int dx, int dy, Patch *p) {
+    p->y0 = KD_PATH_RADIUS + 1;
+    p->y1 = -KD_PATH_RADIUS - 1;
+    for (int i = 0; i < KD_PATH_SIDE; i++) {
+        p->lo[i] = 1;
+        p->hi[i] = 0;
     }
+    patch_rows(dx, dy, [&](int y, int lo, int hi) {
+        p->y0 = kd_min(p->y0, y);
+        p->y1 = kd_max(p->y1, y);
+        p->lo[y + KD_PATH_RADIUS] = (int8_t)lo;
+        p->hi[y + KD_PATH_RADIUS] = (int8_t)hi;
+        return true;
+    });
 }
 
 bool patch_has(const Patch *p, int x, int y) {
@@ -238,26 +261,6 @@ struct OpenAnswer {
 
 OpenAnswer open_answers[kCells];
 
-// The empty field: every tile costs 1 and lets a diagonal past. It notes any
-// question about a tile outside the patch (or about the start's own cost).
-struct Probe {
-    const Patch *p;
-    int sx, sy;
-    bool strayed;
-};
-
-int probe_cost(int x, int y, void *ctx) {
-    Probe *pr = (Probe *)ctx;
-    if ((x == pr->sx && y == pr->sy) || !patch_has(pr->p, x - pr->sx, y - pr->sy)) pr->strayed = true;
-    return 1;
-}
-
-bool probe_corner(int x, int y, void *ctx) {
-    Probe *pr = (Probe *)ctx;
-    if (!patch_has(pr->p, x - pr->sx, y - pr->sy)) pr->strayed = true;
-    return true;
-}
-
 const OpenAnswer *open_answer(int dx, int dy) {
     OpenAnswer *a = &open_answers[(dy + KD_PATH_RADIUS) * KD_PATH_SIDE + dx + KD_PATH_RADIUS];
     if (a->known) return a;
@@ -265,17 +268,27 @@ const OpenAnswer *open_answer(int dx, int dy) {
     Patch p;
     patch_make(dx, dy, &p);
     const int sx = 1000, sy = 1000;
-    Probe pr = {&p, sx, sy, false};
+    // The empty field: every tile costs 1 and lets a diagonal past. It notes
+    // any question about a tile outside the patch, or about the start's cost.
+    bool strayed = false;
+    auto probe_cost = [&](int x, int y) {
+        if ((x == sx && y == sy) || !patch_has(&p, x - sx, y - sy)) strayed = true;
+        return 1;
+    };
+    auto probe_corner = [&](int x, int y) {
+        if (!patch_has(&p, x - sx, y - sy)) strayed = true;
+        return true;
+    };
     kd_pos first = kd_pos_make(sx, sy);
     int steps = 0, expanded = 0;
     int d = kd_max(kd_abs(dx), kd_abs(dy));
     int r = full_search(kd_pos_make(sx, sy), kd_pos_make(sx + dx, sy + dy), kCells, KD_PATH_MAX_STEPS, probe_cost,
-                        probe_corner, &pr, &first, &steps, &expanded);
+                        probe_corner, &first, &steps, &expanded);
     int fx = kd_pos_x(first) - sx, fy = kd_pos_y(first) - sy;
     for (int n = 0; n < 8; n++)
         if (ndx[n] == fx && ndy[n] == fy) a->dir = (uint8_t)n;
     a->expanded = (uint16_t)expanded;
-    a->usable = !pr.strayed && r == d && steps == d && kd_max(kd_abs(fx), kd_abs(fy)) == 1;
+    a->usable = !strayed && r == d && steps == d && kd_max(kd_abs(fx), kd_abs(fy)) == 1;
     return a;
 }
 
@@ -287,20 +300,18 @@ KdPathStats path_stats;
 // passes the corner test; the start and the goal are tried apart, since the
 // start's own cost is never asked and the goal is entered at 1 even when it is
 // blocked.
-template <class RowPlain>
-bool open_ground(int sx, int sy, int gx, int gy, int max_expansions, int max_steps, KdPathCost cost,
-                 KdPathCorner corner, void *ctx, RowPlain &&row_plain, int *result, kd_pos *first, int *steps) {
+template <class Cost, class Corner, class RowPlain>
+bool open_ground(int sx, int sy, int gx, int gy, int max_expansions, int max_steps, Cost &&cost, Corner &&corner,
+                 RowPlain &&row_plain, int *result, kd_pos *first, int *steps) {
     int dx = gx - sx, dy = gy - sy;
     int d = kd_max(kd_abs(dx), kd_abs(dy));
     if (d > max_steps) return false;
     const OpenAnswer *a = open_answer(dx, dy);
     if (!a->usable) return false;
-    if (cost(gx, gy, ctx) > 1) return false;
-    if (corner && (!corner(gx, gy, ctx) || !corner(sx, sy, ctx))) return false;
-    Patch p;
-    patch_make(dx, dy, &p);
-    for (int y = p.y0; y <= p.y1; y++) {
-        int lo = p.lo[y + KD_PATH_RADIUS], hi = p.hi[y + KD_PATH_RADIUS];
+    if (cost(gx, gy) > 1) return false;
+    if (!corner(gx, gy) || !corner(sx, sy)) return false;
+    bool plain = patch_rows(dx, dy, [&](int y, int lo, int hi) {
+        // The start and the goal were tried above; leave them out of their rows.
         int cut[2], n = 0;
         if (y == 0 && lo <= 0 && 0 <= hi) cut[n++] = 0;
         if (y == dy && lo <= dx && dx <= hi) cut[n++] = dx;
@@ -314,8 +325,9 @@ bool open_ground(int sx, int sy, int gx, int gy, int max_expansions, int max_ste
             if (cut[k] > x && !row_plain(sx + x, sx + cut[k] - 1, sy + y)) return false;
             x = cut[k] + 1;
         }
-        if (x <= hi && !row_plain(sx + x, sx + hi, sy + y)) return false;
-    }
+        return x > hi || row_plain(sx + x, sx + hi, sy + y);
+    });
+    if (!plain) return false;
     if (a->expanded > max_expansions) {
         *result = -1;
         return true;
@@ -327,9 +339,9 @@ bool open_ground(int sx, int sy, int gx, int gy, int max_expansions, int max_ste
 }
 
 // The shared entry: the early answer when there is one, else the whole search.
-template <class RowPlain>
-int search(kd_pos start, kd_pos goal, int max_expansions, int max_steps, KdPathCost cost, KdPathCorner corner,
-           void *ctx, RowPlain &&row_plain, kd_pos *first, int *steps) {
+template <class Cost, class Corner, class RowPlain>
+int search(kd_pos start, kd_pos goal, int max_expansions, int max_steps, Cost &&cost, Corner &&corner,
+           RowPlain &&row_plain, kd_pos *first, int *steps) {
     if (first) *first = start;
     if (steps) *steps = 0;
     if (start == goal) return 0;
@@ -338,13 +350,24 @@ int search(kd_pos start, kd_pos goal, int max_expansions, int max_steps, KdPathC
     if (kd_abs(gx - sx) > KD_PATH_RADIUS || kd_abs(gy - sy) > KD_PATH_RADIUS) return -1;
     if (max_steps <= 0 || max_steps > KD_PATH_MAX_STEPS) max_steps = KD_PATH_MAX_STEPS;
     int r;
-    if (quick_allowed && open_ground(sx, sy, gx, gy, max_expansions, max_steps, cost, corner, ctx, row_plain, &r,
-                                     first, steps)) {
+    if (quick_allowed &&
+        open_ground(sx, sy, gx, gy, max_expansions, max_steps, cost, corner, row_plain, &r, first, steps)) {
         path_stats.quick++;
         return r;
     }
     path_stats.full++;
-    return full_search(start, goal, max_expansions, max_steps, cost, corner, ctx, first, steps, nullptr);
+    return full_search(start, goal, max_expansions, max_steps, cost, corner, first, steps, nullptr);
+}
+
+// Every tile of a run of one row costs exactly 1 and lets a diagonal past,
+// asked tile by tile.
+template <class Cost, class Corner>
+auto each_plain(Cost &cost, Corner &corner) {
+    return [&](int x0, int x1, int y) {
+        for (int x = x0; x <= x1; x++)
+            if (cost(x, y) != 1 || !corner(x, y)) return false;
+        return true;
+    };
 }
 
 }  // namespace
@@ -355,12 +378,9 @@ KdPathStats kd_path_stats(void) { return path_stats; }
 
 int kd_path_search(kd_pos start, kd_pos goal, int max_expansions, int max_steps, KdPathCost cost,
                    KdPathCorner corner, void *ctx, kd_pos *first, int *steps) {
-    auto row_plain = [&](int x0, int x1, int y) {
-        for (int x = x0; x <= x1; x++)
-            if (cost(x, y, ctx) != 1 || (corner && !corner(x, y, ctx))) return false;
-        return true;
-    };
-    return search(start, goal, max_expansions, max_steps, cost, corner, ctx, row_plain, first, steps);
+    auto enter = [&](int x, int y) { return cost(x, y, ctx); };
+    auto cut = [&](int x, int y) { return !corner || corner(x, y, ctx); };
+    return search(start, goal, max_expansions, max_steps, enter, cut, each_plain(enter, cut), first, steps);
 }
 
 namespace {
@@ -371,15 +391,12 @@ struct MapCtx {
     void *block_ctx;
 };
 
-int map_cost(int x, int y, void *ctx) {
-    MapCtx *c = (MapCtx *)ctx;
+inline int map_cost(const MapCtx *c, int x, int y) {
     if (!kd_map_walkable(c->m, x, y)) return 0;
     if (c->block && c->block(x, y, c->block_ctx)) return 0;
     int k = kd_terrain_defs[kd_map_terrain(c->m, x, y)].cost;
     return k < 1 ? 1 : k;
 }
-
-bool map_corner(int x, int y, void *ctx) { return map_cost(x, y, ctx) > 0; }
 
 // Ground that costs exactly 1 to enter, per terrain: for the map-only search,
 // for walkers (who also shun hazards) and for fliers (who pay 1 anywhere); and
@@ -387,8 +404,9 @@ bool map_corner(int x, int y, void *ctx) { return map_cost(x, y, ctx) > 0; }
 struct PlainGround {
     bool map[KD_T_COUNT];
     bool walker[KD_T_COUNT];
-    bool flier[KD_T_COUNT];
+    bool flier[KD_T_COUNT];  // walkable at all
     bool open_object[256];
+    uint8_t walk_cost[KD_T_COUNT];  // what a walker pays: at least 1, and 8 more on hazards
 };
 
 const PlainGround &plain_ground_table() {
@@ -400,6 +418,7 @@ const PlainGround &plain_ground_table() {
             t.map[i] = walk && d->cost <= 1;
             t.walker[i] = t.map[i] && !(d->flags & KD_TF_HAZARD);
             t.flier[i] = walk;
+            t.walk_cost[i] = (uint8_t)(kd_max(1, d->cost) + ((d->flags & KD_TF_HAZARD) ? 8 : 0));
         }
         for (int o = 0; o < 256; o++) t.open_object[o] = o >= KD_O_COUNT || !(kd_object_defs[o].flags & KD_OF_BLOCK);
         return t;
@@ -434,8 +453,10 @@ int kd_path_first_step(const MapInstance *m, kd_pos start, kd_pos goal, int max_
                        void *block_ctx, kd_pos *first) {
     MapCtx c = {m, block, block_ctx};
     int steps = 0;
+    auto enter = [&](int x, int y) { return map_cost(&c, x, y); };
+    auto cut = [&](int x, int y) { return map_cost(&c, x, y) > 0; };
     auto row_plain = [&](int x0, int x1, int y) { return map_row_plain(&c, x0, x1, y); };
-    int r = search(start, goal, kCells, max_steps, map_cost, map_corner, &c, row_plain, first, &steps);
+    int r = search(start, goal, kCells, max_steps, enter, cut, row_plain, first, &steps);
     if (r < 0) return -1;
     return steps;
 }
@@ -448,6 +469,9 @@ struct GameCtx {
     const MapInstance *m;
     int map;
     int ox, oy;
+    bool ordinary;  // neither large nor a swimmer
+    bool flies;
+    const PlainGround *pg;
     uint8_t occ[kCells];
 };
 
@@ -461,15 +485,13 @@ int occupancy(const GameCtx *c, int x, int y) {
 // case of every search, answered without the full passability rules.
 inline bool plain_ground(const GameCtx *c, int x, int y) {
     const MapInstance *m = c->m;
-    if (!kd_map_inside(m, x, y)) return false;
+    if (!c->ordinary || !kd_map_inside(m, x, y)) return false;
     int i = y * m->w + x;
     if (m->object[i]) return false;
-    if (c->e->flags & (KD_EF_LARGE | KD_EF_SWIMS)) return false;
     return (kd_terrain_defs[m->terrain[i]].flags & KD_TF_WALKABLE) != 0;
 }
 
-int game_cost(int x, int y, void *ctx) {
-    GameCtx *c = (GameCtx *)ctx;
+int game_cost_rules(const GameCtx *c, int x, int y) {
     int extra = 0;
     const MapInstance *m = c->m;
     if (!plain_ground(c, x, y) && !kd_map_passable(c->g, c->map, x, y, c->e)) {
@@ -491,14 +513,21 @@ int game_cost(int x, int y, void *ctx) {
         extra += 6;
     }
     if (c->e->flags & KD_EF_FLIES) return 1 + extra;
-    const TerrainDef *t = &kd_terrain_defs[kd_map_terrain(m, x, y)];
-    int k = t->cost < 1 ? 1 : t->cost;
-    if (t->flags & KD_TF_HAZARD) k += 8;
-    return k + extra;
+    return c->pg->walk_cost[kd_map_terrain(m, x, y)] + extra;
 }
 
-bool game_corner(int x, int y, void *ctx) {
-    GameCtx *c = (GameCtx *)ctx;
+// The cost of entering a tile. Open ground with nobody on it, the bulk of
+// every search, is read straight off the tables; the rest goes by the rules.
+inline int game_cost(const GameCtx *c, int x, int y) {
+    const MapInstance *m = c->m;
+    if (c->ordinary && kd_map_inside(m, x, y)) {
+        int i = y * m->w + x, t = m->terrain[i];
+        if (!m->object[i] && c->pg->flier[t] && !occupancy(c, x, y)) return c->flies ? 1 : c->pg->walk_cost[t];
+    }
+    return game_cost_rules(c, x, y);
+}
+
+inline bool game_corner(const GameCtx *c, int x, int y) {
     return plain_ground(c, x, y) || kd_map_passable(c->g, c->map, x, y, c->e);
 }
 
@@ -507,8 +536,8 @@ bool game_corner(int x, int y, void *ctx) {
 bool game_row_plain(const GameCtx *c, int x0, int x1, int y) {
     const MapInstance *m = c->m;
     if (!kd_map_inside(m, x0, y) || !kd_map_inside(m, x1, y)) return false;
-    const PlainGround &pg = plain_ground_table();
-    const bool *plain = (c->e->flags & KD_EF_FLIES) ? pg.flier : pg.walker;
+    const PlainGround &pg = *c->pg;
+    const bool *plain = c->flies ? pg.flier : pg.walker;
     const uint8_t *ter = m->terrain + (size_t)y * m->w, *obj = m->object + (size_t)y * m->w;
     const uint8_t *occ = c->occ + (y - c->oy) * KD_PATH_SIDE + (x0 - c->ox);
     for (int x = x0; x <= x1; x++) {
@@ -531,6 +560,9 @@ int kd_game_path_step(const Game *g, const Entity *e, kd_pos goal, kd_pos *first
     c.m = kd_game_map_at(g, e->map);
     c.ox = kd_pos_x(e->pos) - KD_PATH_RADIUS;
     c.oy = kd_pos_y(e->pos) - KD_PATH_RADIUS;
+    c.ordinary = !(e->flags & (KD_EF_LARGE | KD_EF_SWIMS));
+    c.flies = (e->flags & KD_EF_FLIES) != 0;
+    c.pg = &plain_ground_table();
     memset(c.occ, 0, sizeof c.occ);
     for (int i = 1; i < g->ent_count; i++) {
         const Entity *o = &g->ents[i];
@@ -543,11 +575,13 @@ int kd_game_path_step(const Game *g, const Entity *e, kd_pos goal, kd_pos *first
     kd_pos step = e->pos;
     int steps = 0;
     int r;
-    if (e->flags & (KD_EF_LARGE | KD_EF_SWIMS)) {
-        r = kd_path_search(e->pos, goal, 600, KD_PATH_MAX_STEPS, game_cost, game_corner, &c, &step, &steps);
-    } else {
+    auto enter = [&](int x, int y) { return game_cost(&c, x, y); };
+    auto cut = [&](int x, int y) { return game_corner(&c, x, y); };
+    if (c.ordinary) {
         auto row_plain = [&](int x0, int x1, int y) { return game_row_plain(&c, x0, x1, y); };
-        r = search(e->pos, goal, 600, KD_PATH_MAX_STEPS, game_cost, game_corner, &c, row_plain, &step, &steps);
+        r = search(e->pos, goal, 600, KD_PATH_MAX_STEPS, enter, cut, row_plain, &step, &steps);
+    } else {
+        r = search(e->pos, goal, 600, KD_PATH_MAX_STEPS, enter, cut, each_plain(enter, cut), &step, &steps);
     }
     if (r > 0) {
         if (first) *first = step;
