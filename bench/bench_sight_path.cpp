@@ -49,22 +49,48 @@ void BM_fov_arena(benchmark::State &st) {
 }
 BENCHMARK(BM_fov_arena)->Arg(0)->Arg(1);
 
-void BM_path_step_open(benchmark::State &st) {
+// The ground a walker crosses from (40, 50) to (60, 50), the same for the
+// game and for libtcod: 0 open grass, 1 open grass with a cliff across the
+// way and along below, 2 grass among the overworld's own trees, boulders and
+// ferns (its objects left standing).
+enum { FIELD_OPEN, FIELD_CLIFF, FIELD_TREES };
+
+Game *path_field(int kind) {
     Game *g = kd_game_alloc(3);
     MapInstance *m = kd_game_map_at(g, KD_MAP_OVERWORLD);
     for (int y = 0; y < 100; y++)
-        for (int x = 0; x < 100; x++) kd_map_set_terrain(m, x, y, KD_T_SHORT_GRASS);
-    if (st.range(0)) {
+        for (int x = 0; x < 100; x++) {
+            kd_map_set_terrain(m, x, y, KD_T_SHORT_GRASS);
+            if (kind != FIELD_TREES) kd_map_set_object(m, x, y, 0, 0);
+        }
+    if (kind == FIELD_CLIFF) {
         for (int y = 30; y <= 70; y++) kd_map_set_terrain(m, 50, y, KD_T_CLIFF_FACE);
         for (int x = 30; x <= 50; x++) kd_map_set_terrain(m, x, 70, KD_T_CLIFF_FACE);
     }
+    return g;
+}
+
+void path_step(benchmark::State &st, bool quick) {
+    Game *g = path_field((int)st.range(0));
     kd_eid id = kd_entity_spawn_person(g, KD_N_HERO, 0, kd_pos_make(40, 50));
     Entity *e = kd_entity_get(g, id);
     kd_pos first;
+    kd_path_set_quick(quick);
+    KdPathStats before = kd_path_stats();
     for (auto _ : st) benchmark::DoNotOptimize(kd_game_path_step(g, e, kd_pos_make(60, 50), &first));
+    KdPathStats after = kd_path_stats();
+    kd_path_set_quick(true);
+    uint64_t n = (after.quick - before.quick) + (after.full - before.full);
+    st.counters["early"] = n ? (double)(after.quick - before.quick) / (double)n : 0.0;
     kd_game_free(g);
 }
-BENCHMARK(BM_path_step_open)->Arg(0)->Arg(1);
+
+void BM_path_step_open(benchmark::State &st) { path_step(st, true); }
+BENCHMARK(BM_path_step_open)->Arg(FIELD_OPEN)->Arg(FIELD_CLIFF)->Arg(FIELD_TREES);
+
+// The same steps with every search walked in full, for comparison.
+void BM_path_step_full(benchmark::State &st) { path_step(st, false); }
+BENCHMARK(BM_path_step_full)->Arg(FIELD_OPEN)->Arg(FIELD_CLIFF)->Arg(FIELD_TREES);
 
 #ifdef KD_HAVE_TCOD
 TCOD_Map *tcod_copy(const MapInstance *m) {
@@ -90,18 +116,21 @@ void BM_tcod_fov_arena(benchmark::State &st) {
 BENCHMARK(BM_tcod_fov_arena)->Arg(0)->Arg(1);
 
 void BM_tcod_path_open(benchmark::State &st) {
+    Game *g = path_field((int)st.range(0));
     TCOD_Map *t = TCOD_map_new(100, 100);
+    const MapInstance *m = kd_game_map_at(g, KD_MAP_OVERWORLD);
     for (int y = 0; y < 100; y++)
         for (int x = 0; x < 100; x++) {
-            bool wall = st.range(0) && ((x == 50 && y >= 30 && y <= 70) || (y == 70 && x >= 30 && x <= 50));
-            TCOD_map_set_properties(t, x, y, !wall, !wall);
+            bool walk = kd_map_walkable(m, x, y);
+            TCOD_map_set_properties(t, x, y, walk, walk);
         }
+    kd_game_free(g);
     TCOD_path_t p = TCOD_path_new_using_map(t, 1.0f);
     for (auto _ : st) benchmark::DoNotOptimize(TCOD_path_compute(p, 40, 50, 60, 50));
     TCOD_path_delete(p);
     TCOD_map_delete(t);
 }
-BENCHMARK(BM_tcod_path_open)->Arg(0)->Arg(1);
+BENCHMARK(BM_tcod_path_open)->Arg(FIELD_OPEN)->Arg(FIELD_CLIFF)->Arg(FIELD_TREES);
 #endif
 
 }  // namespace

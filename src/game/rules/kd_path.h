@@ -20,3 +20,16 @@ int kd_path_search(kd_pos start, kd_pos goal, int max_expansions, int max_steps,
 int kd_path_first_step(const MapInstance *m, kd_pos start, kd_pos goal, int max_steps, KdPathBlock block,
                        void *block_ctx, kd_pos *first);
 int kd_game_path_step(const Game *g, const Entity *e, kd_pos goal, kd_pos *first);
+
+// Searches across open ground are answered from what the same search did once
+// on an empty field, without walking the heap again; the answer is the one the
+// whole search gives. Turning that off makes every search walk in full (the
+// tests compare the two).
+void kd_path_set_quick(bool on);
+
+// Searches answered early and searches walked in full, since the start.
+struct KdPathStats {
+    uint64_t quick;
+    uint64_t full;
+};
+KdPathStats kd_path_stats(void);
