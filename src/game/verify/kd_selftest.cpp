@@ -1,5 +1,6 @@
 #include "kd_selftest.h"
 #include "core/kd_map.h"
+#include "core/kd_log.h"
 #include "skills/kd_skills.h"
 #include "story/kd_story.h"
 #include <cstdarg>
@@ -42,6 +43,17 @@ unsigned kd_map_hash(const MapInstance *m) {
         h = ((h ^ m->terrain[i]) * 16777619u ^ m->object[i]) * 16777619u;
     }
     return h;
+}
+
+const char *kd_st_said(const Game *g, int back) {
+    const LogLine *l = kd_log_line(g, back);
+    return l ? l->text : "";
+}
+
+bool kd_st_said_lately(const Game *g, const char *text, int within) {
+    for (int i = 0; i < within; i++)
+        if (!strcmp(kd_st_said(g, i), text)) return true;
+    return false;
 }
 
 typedef void (*KdGroupFn)(KdTest *t);

@@ -31,6 +31,10 @@ unsigned kd_map_hash(const MapInstance *m);
 // when the talk cannot open or a word gets no answer. KD_W_TALK prints each
 // exchange.
 bool kd_st_talk(Game *g, int npc, const char *words);
+// The log line back lines from the newest ("" when there is none), and whether
+// text stands among the newest within lines.
+const char *kd_st_said(const Game *g, int back = 0);
+bool kd_st_said_lately(const Game *g, const char *text, int within = 8);
 
 // Runs every group in order and sends the count line; returns the failures.
 int kd_selftest(KdSink sink, void *user);

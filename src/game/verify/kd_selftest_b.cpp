@@ -27,16 +27,11 @@ enum { CX = 40, CY = 40, CLEAR = 34 };
 
 kd_pos P(int x, int y) { return kd_pos_make(x, y); }
 
-const char *said(const Game *g, int back = 0) {
-    const LogLine *l = kd_log_line(g, back);
-    return l ? l->text : "";
-}
-
 // How many of the remembered lines say exactly text.
 int count_said(const Game *g, const char *text) {
     int n = 0;
     for (int i = 0; i < KD_LOG_LINES; i++)
-        if (!strcmp(said(g, i), text)) n++;
+        if (!strcmp(kd_st_said(g, i), text)) n++;
     return n;
 }
 
@@ -44,7 +39,7 @@ int count_said(const Game *g, const char *text) {
 int count_lines(const Game *g, const char *who, const char *what) {
     int n = 0;
     for (int i = 0; i < KD_LOG_LINES; i++) {
-        const char *s = said(g, i);
+        const char *s = kd_st_said(g, i);
         if (!strncmp(s, who, strlen(who)) && strstr(s, what)) n++;
     }
     return n;
@@ -550,7 +545,7 @@ void hazards(KdTest *t, Scene &s) {
     kd_map_set_terrain(s.m, 21, 50, KD_T_TAR);
     KD_CHECK(t, kd_entity_step(g, hero, 1, 0) && kd_entity_has_status(hero, KD_ST_SNARED));
     KD_CHECK(t, hero->status_turns[KD_ST_SNARED] == 3 + hero->delay);  // held three rounds after the wading
-    KD_CHECK(t, !strcmp(said(g), "Sael sinks into the tar and is stuck."));
+    KD_CHECK(t, !strcmp(kd_st_said(g), "Sael sinks into the tar and is stuck."));
     kd_entity_clear_status(hero, KD_ST_SNARED);
     hero->delay = 0;
     Entity *bill = s.beast(KD_C_DUCK_BILL, 22, 52);
@@ -567,7 +562,7 @@ void hazards(KdTest *t, Scene &s) {
     kd_map_set_terrain(s.m, 22, 54, KD_T_HOT_GROUND);
     int hp = hero->hp;
     KD_CHECK(t, kd_entity_step(g, hero, 1, 0) && hero->hp == hp - 2 && hero->delay == 1);
-    KD_CHECK(t, !strcmp(said(g), "The hot ground hurts Sael for 2."));
+    KD_CHECK(t, !strcmp(kd_st_said(g), "The hot ground hurts Sael for 2."));
     hero->delay = 0;
     hero->equip[KD_SLOT_FEET] = KD_I_HIDE_BOOTS;
     KD_CHECK(t, kd_entity_step(g, hero, 1, 0) && hero->hp == hp - 2);

@@ -40,17 +40,6 @@ int act_at(Game *g, int verb, kd_pos target, int slot = -1, int count = 0, int g
     return kd_game_act(g, &a);
 }
 
-const char *said(const Game *g, int back = 0) {
-    const LogLine *l = kd_log_line(g, back);
-    return l ? l->text : "";
-}
-
-bool said_lately(const Game *g, const char *text, int within = 6) {
-    for (int i = 0; i < within; i++)
-        if (!strcmp(said(g, i), text)) return true;
-    return false;
-}
-
 // Sets a being down on a tile directly, as a scene is arranged, not as it walks.
 void put(Game *g, Entity *e, int map, int x, int y) {
     e->map = (uint8_t)map;
@@ -143,15 +132,15 @@ void kd_st_moving(KdTest *t) {
     KD_CHECK(t, hero->pos == first && hero->facing == kd_dir_from_delta(kd_pos_x(first) - 94, kd_pos_y(first) - 94));
     turn = g->turn;
     KD_CHECK(t, act_at(g, KD_V_LOOK, hero->pos) == KD_R_FREE && g->turn == turn);
-    KD_CHECK(t, !strcmp(said(g), "That is you, Sael (unhurt)."));
+    KD_CHECK(t, !strcmp(kd_st_said(g), "That is you, Sael (unhurt)."));
     KD_CHECK(t, pass(g) == KD_R_TURN && g->turn == turn + 1);
 
     // From the meeting place into the Cold Cave and back out through its portals.
     KD_CHECK(t, walk_until_map(g, P(110, 90), CAVE, 80));
-    KD_CHECK(t, said_lately(g, "You enter the Cold Cave."));
+    KD_CHECK(t, kd_st_said_lately(g, "You enter the Cold Cave."));
     KD_CHECK(t, hero->map == CAVE && hero->pos == P(10, 9));
     KD_CHECK(t, step(g, 0, 1) == KD_R_TURN);
-    KD_CHECK(t, said_lately(g, "You enter the Valley."));
+    KD_CHECK(t, kd_st_said_lately(g, "You enter the Valley."));
     KD_CHECK(t, hero->map == KD_MAP_OVERWORLD && hero->pos == P(110, 91));
     KD_CHECK(t, step(g, 0, -1) == KD_R_TURN && hero->map == CAVE && hero->pos == P(10, 9));
 
@@ -165,13 +154,13 @@ void kd_st_moving(KdTest *t) {
     KdRng rng = g->rng;
     uint32_t lines = g->log_total;
     KD_CHECK(t, step(g, 1, 0) == KD_R_REFUSED);
-    KD_CHECK(t, !strcmp(said(g), "You cannot go that way.") && g->log_total == lines + 1);
+    KD_CHECK(t, !strcmp(kd_st_said(g), "You cannot go that way.") && g->log_total == lines + 1);
     KD_CHECK(t, step(g, 1, 0) == KD_R_REFUSED && g->log_total == lines + 1);
     KD_CHECK(t, g->turn == turn && g->minutes == minutes && g->rng.state == rng.state);
     KD_CHECK(t, hero->pos == P(11, 11));
 
     put(g, hero, CAVE, 7, 4);
-    KD_CHECK(t, step(g, 1, 0) == KD_R_REFUSED && !strcmp(said(g), "The boulder is in the way."));
+    KD_CHECK(t, step(g, 1, 0) == KD_R_REFUSED && !strcmp(kd_st_said(g), "The boulder is in the way."));
 
     // Two blocked corners cannot be squeezed between.
     put(g, hero, CAVE, 11, 9);
@@ -184,7 +173,7 @@ void kd_st_moving(KdTest *t) {
 
     // Bumping a closed door opens it and leaves the walker in place.
     put(g, hero, CAVE, 18, 5);
-    KD_CHECK(t, step(g, 0, 1) == KD_R_TURN && !strcmp(said(g), "Sael opens the door."));
+    KD_CHECK(t, step(g, 0, 1) == KD_R_TURN && !strcmp(kd_st_said(g), "Sael opens the door."));
     KD_CHECK(t, hero->pos == P(18, 5) && (kd_map_state(cave, 18, 6) & KD_OS_OPEN));
     KD_CHECK(t, step(g, 0, 1) == KD_R_TURN && hero->pos == P(18, 6));
 
@@ -199,7 +188,7 @@ void kd_st_moving(KdTest *t) {
         Action by_pell = kd_action_move(0, 1);
         by_pell.actor = kd_entity_id(g, pell);
         KD_CHECK(t, kd_game_act(g, &by_pell) == KD_R_REFUSED && pell->pos == P(11, 9));
-        KD_CHECK(t, !strcmp(said(g), "It is Sael's turn to act."));
+        KD_CHECK(t, !strcmp(kd_st_said(g), "It is Sael's turn to act."));
         kd_game_set_combat(g, false);
     }
     Entity *ibbe = sleeper(g, true, KD_N_IBBE, CAVE, 12, 8);
@@ -210,19 +199,19 @@ void kd_st_moving(KdTest *t) {
         const NpcDef *nd = kd_npc_def(KD_N_IBBE);
         KD_CHECK(t, act_at(g, KD_V_LOOK, P(12, 8)) == KD_R_FREE);
         snprintf(want, sizeof want, "Ibbe: %s (unhurt)", nd->look);
-        KD_CHECK(t, !strcmp(said(g), want));
+        KD_CHECK(t, !strcmp(kd_st_said(g), want));
         const CreatureDef *cd = kd_creature_def(KD_C_GIANT_DRAGONFLY);
         KD_CHECK(t, act_at(g, KD_V_LOOK, P(13, 10)) == KD_R_FREE);
         snprintf(want, sizeof want, "You see a %s (unhurt). %s", cd->name, cd->look);
-        KD_CHECK(t, !strcmp(said(g), want));
+        KD_CHECK(t, !strcmp(kd_st_said(g), want));
 
-        KD_CHECK(t, step(g, 0, -1) == KD_R_REFUSED && !strcmp(said(g), "Ibbe is in the way."));
+        KD_CHECK(t, step(g, 0, -1) == KD_R_REFUSED && !strcmp(kd_st_said(g), "Ibbe is in the way."));
         lines = g->log_total;
         step(g, 1, 1);
         KD_CHECK(t, hero->pos == P(12, 9));
         bool in_the_way = false;
         for (uint32_t i = 0; i < g->log_total - lines && i < KD_LOG_LINES; i++)
-            in_the_way = in_the_way || strstr(said(g, (int)i), "in the way") != NULL;
+            in_the_way = in_the_way || strstr(kd_st_said(g, (int)i), "in the way") != NULL;
         KD_CHECK(t, !in_the_way);
         kd_entity_remove(g, kd_entity_id(g, ibbe));
         kd_entity_remove(g, kd_entity_id(g, fly));
@@ -235,20 +224,20 @@ void kd_st_moving(KdTest *t) {
     put(g, hero, CAVE, 18, 5);
     char want[KD_LOG_TEXT];
     snprintf(want, sizeof want, "You see a chest. %s", kd_object_defs[KD_O_CHEST].look);
-    KD_CHECK(t, act_at(g, KD_V_LOOK, P(18, 4)) == KD_R_FREE && !strcmp(said(g), want));
+    KD_CHECK(t, act_at(g, KD_V_LOOK, P(18, 4)) == KD_R_FREE && !strcmp(kd_st_said(g), want));
     KD_CHECK(t, kd_map_seen(cave, 10, 9) && !kd_map_visible(cave, 10, 9));
     snprintf(want, sizeof want, "(from memory) %s", kd_terrain_defs[KD_T_BARE_ROCK].look);
-    KD_CHECK(t, act_at(g, KD_V_LOOK, P(10, 9)) == KD_R_FREE && !strcmp(said(g), want));
+    KD_CHECK(t, act_at(g, KD_V_LOOK, P(10, 9)) == KD_R_FREE && !strcmp(kd_st_said(g), want));
     KD_CHECK(t, !kd_map_seen(cave, 22, 9));
-    KD_CHECK(t, act_at(g, KD_V_LOOK, P(22, 9)) == KD_R_FREE && !strcmp(said(g), "You have not seen that place."));
-    KD_CHECK(t, act_at(g, KD_V_LOOK, P(-1, 3)) == KD_R_FREE && !strcmp(said(g), "You have not seen that place."));
+    KD_CHECK(t, act_at(g, KD_V_LOOK, P(22, 9)) == KD_R_FREE && !strcmp(kd_st_said(g), "You have not seen that place."));
+    KD_CHECK(t, act_at(g, KD_V_LOOK, P(-1, 3)) == KD_R_FREE && !strcmp(kd_st_said(g), "You have not seen that place."));
 
     // A snared walker spends the turn straining.
     put(g, hero, CAVE, 19, 9);
     kd_entity_add_status(hero, KD_ST_SNARED, 0);
     turn = g->turn;
     KD_CHECK(t, step(g, 1, 0) == KD_R_TURN && g->turn > turn && hero->pos == P(19, 9));
-    KD_CHECK(t, said_lately(g, "Sael is held fast and strains to get free."));
+    KD_CHECK(t, kd_st_said_lately(g, "Sael is held fast and strains to get free."));
     kd_entity_clear_status(hero, KD_ST_SNARED);
 
     // Water costs a round more and puts out a burning walker; thorns hurt the unshod.
@@ -258,7 +247,7 @@ void kd_st_moving(KdTest *t) {
     turn = g->turn;
     KD_CHECK(t, step(g, -1, 0) == KD_R_TURN && hero->pos == P(9, 6));
     KD_CHECK(t, !kd_entity_has_status(hero, KD_ST_BURNING) && hero->hp == hp);
-    KD_CHECK(t, said_lately(g, "The water puts out the flames on Sael."));
+    KD_CHECK(t, kd_st_said_lately(g, "The water puts out the flames on Sael."));
     KD_CHECK(t, g->turn == turn + 2 && hero->delay == 0);
     put(g, hero, CAVE, 11, 6);
     kd_map_set_terrain(cave, 12, 6, KD_T_SWAMP);
@@ -267,7 +256,7 @@ void kd_st_moving(KdTest *t) {
     kd_map_set_terrain(cave, 13, 6, KD_T_THORN);
     hp = hero->hp;
     KD_CHECK(t, kd_entity_step(g, hero, 1, 0) && hero->hp == hp - 1 && hero->delay == 1);
-    KD_CHECK(t, !strcmp(said(g), "The thorn scrub hurts Sael for 1."));
+    KD_CHECK(t, !strcmp(kd_st_said(g), "The thorn scrub hurts Sael for 1."));
     hero->delay = 0;
     put(g, hero, CAVE, 12, 6);
     hero->equip[KD_SLOT_FEET] = KD_I_HIDE_BOOTS;
@@ -291,13 +280,13 @@ void kd_st_moving(KdTest *t) {
         put(g, hero, KD_MAP_OVERWORLD, 111, 92);
         put(g, pell, KD_MAP_OVERWORLD, 110, 91);
         KD_CHECK(t, kd_party_set_solo(g, 1) && g->party.solo && kd_game_leader(g) == pell);
-        KD_CHECK(t, !strcmp(said(g), "Pell goes on alone. The others wait."));
+        KD_CHECK(t, !strcmp(kd_st_said(g), "Pell goes on alone. The others wait."));
         KD_CHECK(t, step(g, 0, -1) == KD_R_TURN && pell->map == CAVE && hero->map == KD_MAP_OVERWORLD);
         KD_CHECK(t, hero->pos == P(111, 92));
-        KD_CHECK(t, !kd_party_set_solo(g, -1) && !strcmp(said(g), "Your friends are elsewhere."));
+        KD_CHECK(t, !kd_party_set_solo(g, -1) && !strcmp(kd_st_said(g), "Your friends are elsewhere."));
         put(g, pell, KD_MAP_OVERWORLD, 110, 91);
         KD_CHECK(t, kd_party_set_solo(g, -1) && !g->party.solo && kd_game_leader(g) == hero);
-        KD_CHECK(t, !strcmp(said(g), "The party travels together again."));
+        KD_CHECK(t, !strcmp(kd_st_said(g), "The party travels together again."));
         kd_entity_remove(g, kd_entity_id(g, pell));
     }
 
@@ -313,7 +302,7 @@ void kd_st_moving(KdTest *t) {
         put(g, hero, KD_MAP_OVERWORLD, 178, 23);
         KD_CHECK(t, act_at(g, KD_V_USE, P(178, 22)) == KD_R_TURN);
         KD_CHECK(t, hero->map == KD_MAP_SKY_STAIR && hero->pos == P(4, 44));
-        KD_CHECK(t, said_lately(g, "You enter the Sky Stair."));
+        KD_CHECK(t, kd_st_said_lately(g, "You enter the Sky Stair."));
     }
 
     // Stairs within the Sky Stair move the party and say nothing.
@@ -329,7 +318,7 @@ void kd_st_moving(KdTest *t) {
         KD_CHECK(t, hero->map == KD_MAP_SKY_STAIR && hero->pos == P(26, 35));
         bool entered = false;
         for (uint32_t i = 0; i < g->log_total - lines && i < KD_LOG_LINES; i++)
-            if (!strncmp(said(g, (int)i), "You enter", 9)) entered = true;
+            if (!strncmp(kd_st_said(g, (int)i), "You enter", 9)) entered = true;
         KD_CHECK(t, !entered);
         bool map_event = false;
         for (int i = 0; i < g->event_count; i++) map_event = map_event || g->events[i].kind == KD_EV_MAP;
@@ -406,8 +395,8 @@ void kd_st_inventory(KdTest *t) {
     s = hand(e, KD_I_SHORT_BOW, 1);
     KD_CHECK(t, kd_inv_equip(g, e, s) && e->equip[KD_SLOT_MAIN] == KD_I_SHORT_BOW && e->equip[KD_SLOT_OFF] == 0);
     KD_CHECK(t, e->light_turns == 0 && kd_inv_count(e, KD_I_TORCH) == 1);
-    KD_CHECK(t, said_lately(g, "Sael puts out the torch."));
-    KD_CHECK(t, !kd_inv_equip(g, e, slot_of(e, KD_I_TORCH)) && !strcmp(said(g), "The short bow needs both hands."));
+    KD_CHECK(t, kd_st_said_lately(g, "Sael puts out the torch."));
+    KD_CHECK(t, !kd_inv_equip(g, e, slot_of(e, KD_I_TORCH)) && !strcmp(kd_st_said(g), "The short bow needs both hands."));
     KD_CHECK(t, e->equip[KD_SLOT_OFF] == 0 && kd_inv_count(e, KD_I_TORCH) == 1);
 
     // A full pack cannot take back what is worn: the change is refused whole
@@ -455,7 +444,7 @@ void kd_st_inventory(KdTest *t) {
     s = hand(hero, KD_I_HIDE_CAP, 1);
     uint32_t turn = g->turn;
     KD_CHECK(t, act_at(g, KD_V_EQUIP, hero->pos, s) == KD_R_FREE && g->turn == turn);
-    KD_CHECK(t, hero->equip[KD_SLOT_HEAD] == KD_I_HIDE_CAP && !strcmp(said(g), "Sael puts on the hide cap."));
+    KD_CHECK(t, hero->equip[KD_SLOT_HEAD] == KD_I_HIDE_CAP && !strcmp(kd_st_said(g), "Sael puts on the hide cap."));
     kd_game_set_combat(g, true);
     off.arg = KD_SLOT_HEAD;
     KD_CHECK(t, kd_game_act(g, &off) == KD_R_TURN && g->turn > turn && hero->equip[KD_SLOT_HEAD] == 0);
@@ -488,24 +477,24 @@ void kd_st_items(KdTest *t) {
     int stack = kd_ground_next_at(g, CAVE, P(5, 4), -1);
     KD_CHECK(t, stack >= 0 && g->ground[stack].count == 3);
     KD_CHECK(t, act_at(g, KD_V_GET, P(5, 4), -1, 1, stack) == KD_R_TURN);
-    KD_CHECK(t, !strcmp(said(g), "Sael takes the flint nodule.") && kd_inv_count(hero, KD_I_FLINT_NODULE) == 1);
+    KD_CHECK(t, !strcmp(kd_st_said(g), "Sael takes the flint nodule.") && kd_inv_count(hero, KD_I_FLINT_NODULE) == 1);
     KD_CHECK(t, act_at(g, KD_V_GET, P(5, 4)) == KD_R_TURN && kd_inv_count(hero, KD_I_FLINT_NODULE) == 3);
-    KD_CHECK(t, !strcmp(said(g), "Sael takes 2 x flint nodule."));
+    KD_CHECK(t, !strcmp(kd_st_said(g), "Sael takes 2 x flint nodule."));
     uint32_t turn = g->turn;
     KD_CHECK(t, act_at(g, KD_V_GET, P(5, 4)) == KD_R_REFUSED && g->turn == turn);
-    KD_CHECK(t, !strcmp(said(g), "There is nothing there to take."));
-    KD_CHECK(t, act_at(g, KD_V_GET, P(5, 2)) == KD_R_REFUSED && !strcmp(said(g), "That is too far away."));
-    KD_CHECK(t, act_at(g, KD_V_GET, P(5, 4), -1, 0, stack) == KD_R_REFUSED && !strcmp(said(g), "That is not there."));
+    KD_CHECK(t, !strcmp(kd_st_said(g), "There is nothing there to take."));
+    KD_CHECK(t, act_at(g, KD_V_GET, P(5, 2)) == KD_R_REFUSED && !strcmp(kd_st_said(g), "That is too far away."));
+    KD_CHECK(t, act_at(g, KD_V_GET, P(5, 4), -1, 0, stack) == KD_R_REFUSED && !strcmp(kd_st_said(g), "That is not there."));
 
     // Dropping and taking back; one stack per item and tile.
     int s = slot_of(hero, KD_I_FLINT_NODULE);
-    KD_CHECK(t, act_at(g, KD_V_DROP, P(5, 4), s, 2) == KD_R_TURN && !strcmp(said(g), "Sael drops 2 x flint nodule."));
-    KD_CHECK(t, act_at(g, KD_V_DROP, P(0, 0), s, 0) == KD_R_TURN && !strcmp(said(g), "Sael drops the flint nodule."));
+    KD_CHECK(t, act_at(g, KD_V_DROP, P(5, 4), s, 2) == KD_R_TURN && !strcmp(kd_st_said(g), "Sael drops 2 x flint nodule."));
+    KD_CHECK(t, act_at(g, KD_V_DROP, P(0, 0), s, 0) == KD_R_TURN && !strcmp(kd_st_said(g), "Sael drops the flint nodule."));
     KD_CHECK(t, slot_of(hero, KD_I_FLINT_NODULE) < 0 && kd_ground_next_at(g, CAVE, P(5, 5), -1) >= 0);
     KD_CHECK(t, act_at(g, KD_V_DROP, P(5, 2), hand(hero, KD_I_STONE, 1)) == KD_R_REFUSED);
-    KD_CHECK(t, !strcmp(said(g), "You cannot put it there."));
+    KD_CHECK(t, !strcmp(kd_st_said(g), "You cannot put it there."));
     KD_CHECK(t, act_at(g, KD_V_DROP, P(4, 4), slot_of(hero, KD_I_TALLY_CORD)) == KD_R_REFUSED);
-    KD_CHECK(t, !strcmp(said(g), "The runner's tally-cord is too important to leave behind."));
+    KD_CHECK(t, !strcmp(kd_st_said(g), "The runner's tally-cord is too important to leave behind."));
     KD_CHECK(t, act_at(g, KD_V_GET, P(5, 5)) == KD_R_TURN && act_at(g, KD_V_GET, P(5, 4)) == KD_R_TURN);
     KD_CHECK(t, kd_inv_count(hero, KD_I_FLINT_NODULE) == 3);
 
@@ -513,7 +502,7 @@ void kd_st_items(KdTest *t) {
     kd_ground_add(g, CAVE, P(4, 4), KD_I_STONE, 60, 0);
     KD_CHECK(t, act_at(g, KD_V_GET, P(4, 4)) == KD_R_TURN && kd_inv_weight(hero) <= kd_inv_capacity(hero));
     KD_CHECK(t, kd_inv_weight(hero) + kd_item_defs[KD_I_STONE].weight > kd_inv_capacity(hero));
-    KD_CHECK(t, act_at(g, KD_V_GET, P(4, 4)) == KD_R_REFUSED && !strcmp(said(g), "Sael cannot carry any more."));
+    KD_CHECK(t, act_at(g, KD_V_GET, P(4, 4)) == KD_R_REFUSED && !strcmp(kd_st_said(g), "Sael cannot carry any more."));
     int stones = kd_inv_count(hero, KD_I_STONE);
     KD_CHECK(t, act_at(g, KD_V_DROP, P(4, 4), slot_of(hero, KD_I_STONE), 0) == KD_R_TURN);
     while (slot_of(hero, KD_I_STONE) >= 0) act_at(g, KD_V_DROP, P(4, 4), slot_of(hero, KD_I_STONE), 0);
@@ -526,35 +515,35 @@ void kd_st_items(KdTest *t) {
     KD_CHECK(t, inside >= 0 && (g->ground[inside].flags & KD_GS_INSIDE));
     KD_CHECK(t, kd_ground_next_gettable(g, CAVE, P(18, 4), -1) < 0);
     act_at(g, KD_V_LOOK, P(18, 4));
-    KD_CHECK(t, !strncmp(said(g), "You see a chest.", 16));
+    KD_CHECK(t, !strncmp(kd_st_said(g), "You see a chest.", 16));
     turn = g->turn;
     KD_CHECK(t, act_at(g, KD_V_GET, P(18, 4)) == KD_R_TURN && g->turn > turn);
-    KD_CHECK(t, kd_inv_count(hero, KD_I_OBSIDIAN_CHUNK) == 2 && !strcmp(said(g), "Sael takes 2 x obsidian chunk."));
+    KD_CHECK(t, kd_inv_count(hero, KD_I_OBSIDIAN_CHUNK) == 2 && !strcmp(kd_st_said(g), "Sael takes 2 x obsidian chunk."));
     KD_CHECK(t, (kd_map_state(cave, 18, 4) & KD_OS_OPEN) != 0);
-    KD_CHECK(t, act_at(g, KD_V_USE, P(18, 4)) == KD_R_TURN && !strcmp(said(g), "Sael closes the chest."));
+    KD_CHECK(t, act_at(g, KD_V_USE, P(18, 4)) == KD_R_TURN && !strcmp(kd_st_said(g), "Sael closes the chest."));
     turn = g->turn;
-    KD_CHECK(t, act_at(g, KD_V_GET, P(18, 4)) == KD_R_TURN && g->turn > turn && !strcmp(said(g), "The chest is empty."));
+    KD_CHECK(t, act_at(g, KD_V_GET, P(18, 4)) == KD_R_TURN && g->turn > turn && !strcmp(kd_st_said(g), "The chest is empty."));
     kd_map_set_state(cave, 18, 4, KD_OS_LOCKED);
-    KD_CHECK(t, act_at(g, KD_V_GET, P(18, 4)) == KD_R_REFUSED && !strcmp(said(g), "The chest is shut fast."));
+    KD_CHECK(t, act_at(g, KD_V_GET, P(18, 4)) == KD_R_REFUSED && !strcmp(kd_st_said(g), "The chest is shut fast."));
     kd_map_set_state(cave, 18, 4, 0);
     kd_ground_add(g, CAVE, P(18, 4), KD_I_AMBER, 2, KD_GS_INSIDE);
-    KD_CHECK(t, act_at(g, KD_V_USE, P(18, 4)) == KD_R_TURN && said_lately(g, "Sael opens the chest."));
-    KD_CHECK(t, !strcmp(said(g), "Inside: 2 x amber."));
+    KD_CHECK(t, act_at(g, KD_V_USE, P(18, 4)) == KD_R_TURN && kd_st_said_lately(g, "Sael opens the chest."));
+    KD_CHECK(t, !strcmp(kd_st_said(g), "Inside: 2 x amber."));
 
     // The door: used, closed, held by somebody in it, locked.
-    KD_CHECK(t, act_at(g, KD_V_USE, P(18, 6)) == KD_R_TURN && !strcmp(said(g), "Sael opens the door."));
+    KD_CHECK(t, act_at(g, KD_V_USE, P(18, 6)) == KD_R_TURN && !strcmp(kd_st_said(g), "Sael opens the door."));
     KD_CHECK(t, kd_map_walkable(cave, 18, 6) && !kd_map_opaque(cave, 18, 6));
     Entity *pell = companion(g, CAVE, 18, 6);
     KD_CHECK(t, pell != NULL);
-    KD_CHECK(t, act_at(g, KD_V_USE, P(18, 6)) == KD_R_REFUSED && !strcmp(said(g), "Somebody is standing in the door."));
+    KD_CHECK(t, act_at(g, KD_V_USE, P(18, 6)) == KD_R_REFUSED && !strcmp(kd_st_said(g), "Somebody is standing in the door."));
     if (pell) put(g, pell, CAVE, 17, 5);
-    KD_CHECK(t, act_at(g, KD_V_USE, P(18, 6)) == KD_R_TURN && !strcmp(said(g), "Sael closes the door."));
+    KD_CHECK(t, act_at(g, KD_V_USE, P(18, 6)) == KD_R_TURN && !strcmp(kd_st_said(g), "Sael closes the door."));
     kd_map_set_state(cave, 18, 6, KD_OS_LOCKED);
-    KD_CHECK(t, step(g, 0, 1) == KD_R_REFUSED && !strcmp(said(g), "The door will not move. Something holds it shut."));
+    KD_CHECK(t, step(g, 0, 1) == KD_R_REFUSED && !strcmp(kd_st_said(g), "The door will not move. Something holds it shut."));
     KD_CHECK(t, hero->pos == P(18, 5));
     kd_map_set_state(cave, 18, 6, 0);
-    KD_CHECK(t, act_at(g, KD_V_USE, P(18, 7)) == KD_R_REFUSED && !strcmp(said(g), "That is too far away."));
-    KD_CHECK(t, act_at(g, KD_V_USE, P(19, 5)) == KD_R_REFUSED && !strcmp(said(g), "There is nothing there to use."));
+    KD_CHECK(t, act_at(g, KD_V_USE, P(18, 7)) == KD_R_REFUSED && !strcmp(kd_st_said(g), "That is too far away."));
+    KD_CHECK(t, act_at(g, KD_V_USE, P(19, 5)) == KD_R_REFUSED && !strcmp(kd_st_said(g), "There is nothing there to use."));
 
     // Giving: to a companion two steps off, free; to a stranger, refused.
     if (pell) {
@@ -564,17 +553,17 @@ void kd_st_items(KdTest *t) {
         turn = g->turn;
         KD_CHECK(t, act_at(g, KD_V_GIVE, P(20, 5), s, 2) == KD_R_FREE && g->turn == turn);
         KD_CHECK(t, kd_inv_count(hero, KD_I_BERRIES) == 1 && kd_inv_count(pell, KD_I_BERRIES) == had + 2);
-        KD_CHECK(t, !strcmp(said(g), "Sael hands 2 x berries to Pell."));
+        KD_CHECK(t, !strcmp(kd_st_said(g), "Sael hands 2 x berries to Pell."));
         put(g, pell, CAVE, 20, 8);
         KD_CHECK(t, act_at(g, KD_V_GIVE, P(20, 8), s, 1) == KD_R_REFUSED);
-        KD_CHECK(t, !strcmp(said(g), "There is nobody close enough to give it to."));
+        KD_CHECK(t, !strcmp(kd_st_said(g), "There is nobody close enough to give it to."));
         put(g, pell, CAVE, 17, 5);
     }
     Entity *ibbe = sleeper(g, true, KD_N_IBBE, CAVE, 19, 5);
     KD_CHECK(t, ibbe != NULL);
     if (ibbe) {
         KD_CHECK(t, act_at(g, KD_V_GIVE, P(19, 5), slot_of(hero, KD_I_BERRIES), 1) == KD_R_REFUSED);
-        KD_CHECK(t, !strcmp(said(g), "Ibbe does not want the berries."));
+        KD_CHECK(t, !strcmp(kd_st_said(g), "Ibbe does not want the berries."));
     }
 
     // Taking what belongs to the people here, in sight of one of them.
@@ -582,7 +571,7 @@ void kd_st_items(KdTest *t) {
         kd_ground_add(g, CAVE, P(17, 4), KD_I_AMBER, 1, KD_GS_OWNED);
         int standing = g->reputation[KD_P_STONEFOLK];
         KD_CHECK(t, act_at(g, KD_V_GET, P(17, 4)) == KD_R_TURN);
-        KD_CHECK(t, said_lately(g, "Ibbe shouts: \"Thief!\"") && g->reputation[KD_P_STONEFOLK] == standing - 15);
+        KD_CHECK(t, kd_st_said_lately(g, "Ibbe shouts: \"Thief!\"") && g->reputation[KD_P_STONEFOLK] == standing - 15);
         kd_entity_remove(g, kd_entity_id(g, ibbe));
     }
 
@@ -592,7 +581,7 @@ void kd_st_items(KdTest *t) {
     s = slot_of(hero, KD_I_DRIED_MEAT);
     hero->hunger = 30;
     kd_entity_add_status(hero, KD_ST_HUNGRY, 0);
-    KD_CHECK(t, act_at(g, KD_V_USE, P(0, 0), s) == KD_R_TURN && !strcmp(said(g), "Sael eats the dried meat."));
+    KD_CHECK(t, act_at(g, KD_V_USE, P(0, 0), s) == KD_R_TURN && !strcmp(kd_st_said(g), "Sael eats the dried meat."));
     KD_CHECK(t, hero->hunger == 30 - 3 * kd_item_defs[KD_I_DRIED_MEAT].meals && hero->hunger == 21);
     KD_CHECK(t, !kd_entity_has_status(hero, KD_ST_HUNGRY));
     int sick = 0, roast_sick = 0;
@@ -612,14 +601,14 @@ void kd_st_items(KdTest *t) {
         g->turn = 2000;
         pell->hp = (int16_t)(pell->hp_max - 6);
         KD_CHECK(t, act_at(g, KD_V_USE, pell->pos, hand(hero, KD_I_FIBER_BANDAGE, 1)) == KD_R_TURN);
-        KD_CHECK(t, !strcmp(said(g), "Sael uses the fiber bandage on Pell."));
+        KD_CHECK(t, !strcmp(kd_st_said(g), "Sael uses the fiber bandage on Pell."));
         KD_CHECK(t, pell->hp == pell->hp_max - 6 + kd_item_defs[KD_I_FIBER_BANDAGE].power);
     }
     kd_entity_add_status(hero, KD_ST_POISONED, 50);
     KD_CHECK(t, act_at(g, KD_V_USE, P(0, 0), hand(hero, KD_I_ANTIVENOM_PASTE, 1)) == KD_R_TURN);
-    KD_CHECK(t, !kd_entity_has_status(hero, KD_ST_POISONED) && !strcmp(said(g), "Sael uses the antivenom paste. It helps."));
+    KD_CHECK(t, !kd_entity_has_status(hero, KD_ST_POISONED) && !strcmp(kd_st_said(g), "Sael uses the antivenom paste. It helps."));
     KD_CHECK(t, act_at(g, KD_V_USE, P(0, 0), slot_of(hero, KD_I_AMBER)) == KD_R_REFUSED);
-    KD_CHECK(t, !strcmp(said(g), "Nothing happens."));
+    KD_CHECK(t, !strcmp(kd_st_said(g), "Nothing happens."));
 
     // Tools on the things of the map.
     put(g, hero, CAVE, 20, 9);
@@ -627,7 +616,7 @@ void kd_st_items(KdTest *t) {
     int vines = kd_inv_count(hero, KD_I_VINE);
     KD_CHECK(t, act_at(g, KD_V_USE, P(0, 0), hand(hero, KD_I_FLINT_KNIFE, 1)) == KD_R_TURN);
     KD_CHECK(t, kd_map_object(cave, 21, 8) == KD_O_NONE && kd_inv_count(hero, KD_I_VINE) == vines + 1);
-    KD_CHECK(t, !strcmp(said(g), "You cut the fern back and keep a length of its stem."));
+    KD_CHECK(t, !strcmp(kd_st_said(g), "You cut the fern back and keep a length of its stem."));
     kd_map_set_object(cave, 19, 9, KD_O_CRACKED_WALL, 0);
     KD_CHECK(t, act_at(g, KD_V_USE, P(19, 9), hand(hero, KD_I_STONE_MAUL, 1)) == KD_R_TURN);
     KD_CHECK(t, kd_map_object(cave, 19, 9) == KD_O_NONE && kd_inv_count(hero, KD_I_STONE) == 2);
@@ -639,9 +628,9 @@ void kd_st_items(KdTest *t) {
     kd_map_set_object(cave, 21, 9, KD_O_BUSH, 0);
     int berries = kd_inv_count(hero, KD_I_BERRIES);
     KD_CHECK(t, act_at(g, KD_V_GET, P(21, 9)) == KD_R_TURN && kd_inv_count(hero, KD_I_BERRIES) == berries + 3);
-    KD_CHECK(t, !strcmp(said(g), "Sael gathers 3 x berries from the bush."));
+    KD_CHECK(t, !strcmp(kd_st_said(g), "Sael gathers 3 x berries from the bush."));
     KD_CHECK(t, act_at(g, KD_V_USE, P(21, 9)) == KD_R_REFUSED);
-    KD_CHECK(t, !strcmp(said(g), "There is nothing left to gather from the bush."));
+    KD_CHECK(t, !strcmp(kd_st_said(g), "There is nothing left to gather from the bush."));
 
     // Story tokens: sets of tablets stack, a second copy of a single one vanishes.
     int tab = 0;
@@ -651,45 +640,45 @@ void kd_st_items(KdTest *t) {
     hand(hero, KD_I_KEY_RIVER, 1);
     int key = kd_ground_add(g, CAVE, P(21, 10), KD_I_KEY_RIVER, 1, 0);
     KD_CHECK(t, act_at(g, KD_V_GET, P(21, 10)) == KD_R_TURN && g->ground[key].item == 0);
-    KD_CHECK(t, said_lately(g, "Sael already carries the River Key.") && kd_party_count_item(g, KD_I_KEY_RIVER) == 1);
+    KD_CHECK(t, kd_st_said_lately(g, "Sael already carries the River Key.") && kd_party_count_item(g, KD_I_KEY_RIVER) == 1);
 
     // Pushing the boulder: too heavy for a runner, easy for a strong back.
     put(g, hero, CAVE, 7, 4);
     KD_CHECK(t, act_at(g, KD_V_PUSH, P(8, 4)) == KD_R_REFUSED);
-    KD_CHECK(t, !strcmp(said(g), "The boulder is too heavy for Sael (Might 16 needed)."));
+    KD_CHECK(t, !strcmp(kd_st_said(g), "The boulder is too heavy for Sael (Might 16 needed)."));
     hero->attr[KD_ATTR_MIGHT] = 22;
-    KD_CHECK(t, act_at(g, KD_V_PUSH, P(8, 4)) == KD_R_TURN && !strcmp(said(g), "Sael heaves the boulder aside."));
+    KD_CHECK(t, act_at(g, KD_V_PUSH, P(8, 4)) == KD_R_TURN && !strcmp(kd_st_said(g), "Sael heaves the boulder aside."));
     KD_CHECK(t, kd_map_object(cave, 9, 4) == KD_O_BOULDER && kd_map_object(cave, 8, 4) == KD_O_NONE);
-    KD_CHECK(t, act_at(g, KD_V_PUSH, P(9, 4)) == KD_R_REFUSED && !strcmp(said(g), "Push what? It must be next to you."));
-    KD_CHECK(t, act_at(g, KD_V_PUSH, P(7, 3)) == KD_R_REFUSED && !strcmp(said(g), "There is nothing there to push."));
+    KD_CHECK(t, act_at(g, KD_V_PUSH, P(9, 4)) == KD_R_REFUSED && !strcmp(kd_st_said(g), "Push what? It must be next to you."));
+    KD_CHECK(t, act_at(g, KD_V_PUSH, P(7, 3)) == KD_R_REFUSED && !strcmp(kd_st_said(g), "There is nothing there to push."));
     kd_map_set_object(cave, 6, 3, KD_O_CAMPFIRE, 0);
-    KD_CHECK(t, act_at(g, KD_V_PUSH, P(6, 3)) == KD_R_REFUSED && !strcmp(said(g), "The campfire cannot be moved."));
+    KD_CHECK(t, act_at(g, KD_V_PUSH, P(6, 3)) == KD_R_REFUSED && !strcmp(kd_st_said(g), "The campfire cannot be moved."));
     kd_ground_add(g, CAVE, P(10, 4), KD_I_STONE, 1, 0);
     put(g, hero, CAVE, 8, 4);
-    KD_CHECK(t, act_at(g, KD_V_PUSH, P(9, 4)) == KD_R_REFUSED && !strcmp(said(g), "The boulder has nowhere to go."));
+    KD_CHECK(t, act_at(g, KD_V_PUSH, P(9, 4)) == KD_R_REFUSED && !strcmp(kd_st_said(g), "The boulder has nowhere to go."));
     hero->attr[KD_ATTR_MIGHT] = 10;
     if (pell) {
         put(g, pell, CAVE, 9, 5);
-        KD_CHECK(t, act_at(g, KD_V_PUSH, P(9, 5)) == KD_R_TURN && !strcmp(said(g), "Sael squeezes past Pell."));
+        KD_CHECK(t, act_at(g, KD_V_PUSH, P(9, 5)) == KD_R_TURN && !strcmp(kd_st_said(g), "Sael squeezes past Pell."));
         KD_CHECK(t, hero->pos == P(9, 5) && pell->pos == P(8, 4));
     }
 
     // The lever by the shrine: thrown, and thrown back by pushing it.
     put(g, hero, CAVE, 21, 12);
-    KD_CHECK(t, act_at(g, KD_V_USE, P(22, 12)) == KD_R_TURN && !strcmp(said(g), "Sael throws the lever."));
+    KD_CHECK(t, act_at(g, KD_V_USE, P(22, 12)) == KD_R_TURN && !strcmp(kd_st_said(g), "Sael throws the lever."));
     KD_CHECK(t, (kd_map_state(cave, 22, 12) & KD_OS_OPEN) != 0);
     KD_CHECK(t, act_at(g, KD_V_PUSH, P(22, 12)) == KD_R_TURN && !(kd_map_state(cave, 22, 12) & KD_OS_OPEN));
 
     // A torch lit from the pack burns three hundred rounds, then is gone.
     s = hand(hero, KD_I_TORCH, 1);
-    KD_CHECK(t, act_at(g, KD_V_USE, P(0, 0), s) == KD_R_TURN && !strcmp(said(g), "Sael lights the torch."));
+    KD_CHECK(t, act_at(g, KD_V_USE, P(0, 0), s) == KD_R_TURN && !strcmp(kd_st_said(g), "Sael lights the torch."));
     KD_CHECK(t, hero->equip[KD_SLOT_OFF] == KD_I_TORCH && hero->light_turns == 299);
     KD_CHECK(t, kd_game_sight_radius(g) >= kd_item_defs[KD_I_TORCH].light);
     for (int i = 0; i < 298; i++) pass(g);
     KD_CHECK(t, hero->light_turns == 1 && hero->equip[KD_SLOT_OFF] == KD_I_TORCH);
     pass(g);
     KD_CHECK(t, hero->light_turns == 0 && hero->equip[KD_SLOT_OFF] == 0);
-    KD_CHECK(t, said_lately(g, "Sael's torch gutters and goes out.", 3));
+    KD_CHECK(t, kd_st_said_lately(g, "Sael's torch gutters and goes out.", 3));
     kd_game_free(g);
     kd_test_group_end(t, group, start);
 }

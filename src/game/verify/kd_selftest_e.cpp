@@ -26,17 +26,6 @@ enum { CX = 40, CY = 40, ARENA = 30, CLEAR = 60 };
 
 kd_pos P(int x, int y) { return kd_pos_make(x, y); }
 
-const char *said(const Game *g, int back = 0) {
-    const LogLine *l = kd_log_line(g, back);
-    return l ? l->text : "";
-}
-
-bool said_lately(const Game *g, const char *text, int within = 8) {
-    for (int i = 0; i < within; i++)
-        if (!strcmp(said(g, i), text)) return true;
-    return false;
-}
-
 int act(Game *g, Action a) { return kd_game_act(g, &a); }
 int pass(Game *g) { return act(g, kd_action(KD_V_PASS)); }
 int at(Game *g, int verb, kd_pos t) { return act(g, kd_action_at(verb, t)); }
@@ -256,7 +245,7 @@ void blows(KdTest *t, Field &f) {
         rig(g, roll);
         int hp = rat->hp;
         kd_combat_attack(g, hero, rat);
-        KD_CHECK(t, rat->hp == hp && !strcmp(said(g), "Sael fumbles against the burrow rat."));
+        KD_CHECK(t, rat->hp == hp && !strcmp(kd_st_said(g), "Sael fumbles against the burrow rat."));
     }
     KD_CHECK(t, (rat->flags & KD_EF_AWARE) && rat->ai_state == KD_AIS_HUNT);
     drain(g);
@@ -272,7 +261,7 @@ void blows(KdTest *t, Field &f) {
     rig(g, 3);
     kd_combat_attack(g, hero, rat);
     KD_CHECK(t, rat->hp == rat->hp_max - 4);
-    KD_CHECK(t, !strcmp(said(g), "A telling blow! Sael strikes the burrow rat for 4."));
+    KD_CHECK(t, !strcmp(kd_st_said(g), "A telling blow! Sael strikes the burrow rat for 4."));
     hero->level = 1;
     f.reset();
 
@@ -391,13 +380,13 @@ void missiles(KdTest *t, Field &f) {
     kd_eid near_id = kd_entity_id(g, near);
     KD_CHECK(t, at(g, KD_V_FIRE, hero->pos) == KD_R_TURN);
     KD_CHECK(t, kd_inv_count(hero, KD_I_FLINT_ARROW) == 4 && g->fire_target == near_id);
-    KD_CHECK(t, said_lately(g, "Sael misses the burrow rat.", 12) || near->hp < near->hp_max || (near->flags & KD_EF_DEAD));
+    KD_CHECK(t, kd_st_said_lately(g, "Sael misses the burrow rat.", 12) || near->hp < near->hp_max || (near->flags & KD_EF_DEAD));
     // Out of range at 9; not even that far with the string slack.
     Entity *distant = f.beast(KD_C_TUSKER_BOAR, CX, CY + 9);
     kd_game_update_sight(g);
     uint32_t turn = g->turn;
     KD_CHECK(t, at(g, KD_V_ATTACK, distant->pos) == KD_R_REFUSED && g->turn == turn);
-    KD_CHECK(t, !strcmp(said(g), "That is out of reach."));
+    KD_CHECK(t, !strcmp(kd_st_said(g), "That is out of reach."));
     // Poisoned arrows fit the bow too; the plain ones go first.
     kd_inv_add(hero, KD_I_POISON_ARROW, 2);
     g->fire_target = KD_EID_NONE;
@@ -410,22 +399,22 @@ void missiles(KdTest *t, Field &f) {
     // With no arrow left the bow is a stick, and the player is told why.
     kd_inv_remove(hero, KD_I_POISON_ARROW, 99);
     KD_CHECK(t, kd_combat_reach(hero) == 1);
-    KD_CHECK(t, at(g, KD_V_ATTACK, far->pos) == KD_R_REFUSED && !strcmp(said(g), "You have no ammunition."));
+    KD_CHECK(t, at(g, KD_V_ATTACK, far->pos) == KD_R_REFUSED && !strcmp(kd_st_said(g), "You have no ammunition."));
     // With nobody to shoot at, the fire verb says so.
     f.reset();
     f.ready(hero, KD_I_SHORT_BOW);
     kd_inv_add(hero, KD_I_FLINT_ARROW, 5);
-    KD_CHECK(t, at(g, KD_V_FIRE, hero->pos) == KD_R_REFUSED && !strcmp(said(g), "No enemy is within reach."));
+    KD_CHECK(t, at(g, KD_V_FIRE, hero->pos) == KD_R_REFUSED && !strcmp(kd_st_said(g), "No enemy is within reach."));
     f.ready(hero, 0);
     kd_inv_add(hero, KD_I_SLING, 1);
     KD_CHECK(t, at(g, KD_V_FIRE, hero->pos) == KD_R_REFUSED &&
-                    !strcmp(said(g), "No enemy is within reach. To shoot, ready the sling first (I, then Ready)."));
+                    !strcmp(kd_st_said(g), "No enemy is within reach. To shoot, ready the sling first (I, then Ready)."));
     // A wall between: the line is blocked.
     f.ready(hero, KD_I_SHORT_BOW);
     Entity *hid = f.foe(KD_C_BURROW_RAT, CX + 4, CY);
     f.moat(CX + 4, CY);
     kd_map_set_terrain(f.m, CX + 2, CY, KD_T_CAVE_WALL);
-    KD_CHECK(t, at(g, KD_V_ATTACK, hid->pos) == KD_R_REFUSED && !strcmp(said(g), "Something is in the way."));
+    KD_CHECK(t, at(g, KD_V_ATTACK, hid->pos) == KD_R_REFUSED && !strcmp(kd_st_said(g), "Something is in the way."));
     f.reset();
 
     // A thrown spear lies where it fell; the spare is in hand at once.
@@ -456,7 +445,7 @@ void missiles(KdTest *t, Field &f) {
     kd_entity_add_status(hero, KD_ST_SNARED, 0);
     KD_CHECK(t, !kd_entity_step(g, hero, 0, 1));
     KD_CHECK(t, act(g, kd_action_move(0, 1)) == KD_R_TURN && hero->pos == P(CX, CY));
-    KD_CHECK(t, said_lately(g, "Sael is held fast and strains to get free.", 12));
+    KD_CHECK(t, kd_st_said_lately(g, "Sael is held fast and strains to get free.", 12));
     f.reset();
 }
 
@@ -476,7 +465,7 @@ void deaths(KdTest *t, Field &f) {
     kd_entity_damage(g, fly, 100, hero);
     KD_CHECK(t, (fly->flags & KD_EF_DEAD) && !(fly->flags & KD_EF_AWARE) && g->fire_target == KD_EID_NONE);
     KD_CHECK(t, hero->xp == 7 && pell->xp == 6 && ibbe->xp == 0);
-    KD_CHECK(t, said_lately(g, "The giant dragonfly dies.") && !strcmp(said(g), "The party gains 6 experience."));
+    KD_CHECK(t, kd_st_said_lately(g, "The giant dragonfly dies.") && !strcmp(kd_st_said(g), "The party gains 6 experience."));
     KD_CHECK(t, has_event(g, KD_EV_DEATH, fly_id));
     // Poison, fire and the ground kill for the party too.
     Entity *fly2 = f.foe(KD_C_GIANT_DRAGONFLY, CX + 2, CY + 2);
@@ -521,7 +510,7 @@ void bodies(KdTest *t, Field &f) {
     kd_entity_add_status(hero, KD_ST_POISONED, 100);
     KD_CHECK(t, kd_game_pass_rounds(g, 100) == 100);
     KD_CHECK(t, hero->hp == 1 && !kd_entity_has_status(hero, KD_ST_POISONED));
-    KD_CHECK(t, said_lately(g, "Sael is no longer poisoned.", 12));
+    KD_CHECK(t, kd_st_said_lately(g, "Sael is no longer poisoned.", 12));
     kd_entity_add_status(hero, KD_ST_BLEEDING, 0);
     kd_entity_heal(g, hero, 5);
     KD_CHECK(t, hero->hp == 6 && !kd_entity_has_status(hero, KD_ST_BLEEDING));
@@ -545,18 +534,18 @@ void bodies(KdTest *t, Field &f) {
     char who[KD_NAME_MAX + 8], line[KD_LOG_TEXT];
     kd_entity_name_cap(raider, who, sizeof who);
     snprintf(line, sizeof line, "%s collapses.", who);
-    KD_CHECK(t, !strcmp(said(g), line));
+    KD_CHECK(t, !strcmp(kd_st_said(g), line));
     uint32_t turn = g->turn;
     KD_CHECK(t, at(g, KD_V_ATTACK, raider->pos) == KD_R_REFUSED && g->turn == turn);
     snprintf(line, sizeof line, "%s has yielded. You will not strike one who is down.", who);
-    KD_CHECK(t, !strcmp(said(g), line));
+    KD_CHECK(t, !strcmp(kd_st_said(g), line));
     KD_CHECK(t, act(g, kd_action_move(1, 0)) == KD_R_REFUSED && raider->hp == 0);
     f.ready(hero, KD_I_SHORT_BOW);
     kd_inv_add(hero, KD_I_FLINT_ARROW, 3);
     KD_CHECK(t, at(g, KD_V_FIRE, hero->pos) == KD_R_REFUSED && kd_inv_count(hero, KD_I_FLINT_ARROW) == 3);
     KD_CHECK(t, !kd_game_enemy_near(g, 12) && !kd_entity_menaces(raider));
     pass(g);
-    KD_CHECK(t, !g->party.combat && said_lately(g, "All quiet."));
+    KD_CHECK(t, !g->party.combat && kd_st_said_lately(g, "All quiet."));
     // After its sixty rounds it stands again, with half its strength.
     for (int i = 0; i < 70 && kd_entity_has_status(raider, KD_ST_FALLEN); i++) kd_entity_status_tick(g, raider, 1);
     KD_CHECK(t, !kd_entity_has_status(raider, KD_ST_FALLEN) && raider->hp == kd_max(1, raider->hp_max / 2));
@@ -585,7 +574,7 @@ void needs(KdTest *t, Field &f) {
     KD_CHECK(t, hero->equip[KD_SLOT_OFF] == KD_I_TORCH && hero->light_turns == 1);
     kd_game_pass_rounds(g, 1);
     KD_CHECK(t, hero->equip[KD_SLOT_OFF] == 0 && hero->light_turns == 0);
-    KD_CHECK(t, said_lately(g, "Sael's torch gutters and goes out."));
+    KD_CHECK(t, kd_st_said_lately(g, "Sael's torch gutters and goes out."));
     f.reset();
 
     // Blessings and waits run down a round at a time; a caller's focus comes back by the hour.
@@ -608,7 +597,7 @@ void needs(KdTest *t, Field &f) {
     rig(g, 25);
     kd_entity_eat(g, hero, KD_I_RAW_MEAT);
     KD_CHECK(t, kd_entity_has_status(hero, KD_ST_SICK) && hero->status_turns[KD_ST_SICK] == 200);
-    KD_CHECK(t, !strcmp(said(g), "The raw food sits badly. Sael feels sick."));
+    KD_CHECK(t, !strcmp(kd_st_said(g), "The raw food sits badly. Sael feels sick."));
     KD_CHECK(t, kd_entity_attr(hero, KD_ATTR_MIGHT) == hero->attr[KD_ATTR_MIGHT] - 2);
     kd_entity_clear_status(hero, KD_ST_SICK);
     rig(g, 26);
@@ -630,13 +619,13 @@ void needs(KdTest *t, Field &f) {
     KD_CHECK(t, kd_entity_has_status(hero, KD_ST_SNARED));
     rig(g, 4);
     kd_entity_status_tick(g, hero, 1);
-    KD_CHECK(t, !kd_entity_has_status(hero, KD_ST_SNARED) && !strcmp(said(g), "Sael tears free."));
+    KD_CHECK(t, !kd_entity_has_status(hero, KD_ST_SNARED) && !strcmp(kd_st_said(g), "Sael tears free."));
     hero->attr[KD_ATTR_MIGHT] = 10;
 
     // A sleeper wakes when the sleep has run, or at the first blow.
     kd_entity_add_status(hero, KD_ST_ASLEEP, 2);
     kd_game_pass_rounds(g, 2);
-    KD_CHECK(t, kd_entity_can_act(hero) && said_lately(g, "Sael is no longer asleep."));
+    KD_CHECK(t, kd_entity_can_act(hero) && kd_st_said_lately(g, "Sael is no longer asleep."));
     kd_entity_add_status(boar, KD_ST_ASLEEP, 0);
     kd_entity_damage(g, boar, 1, nullptr);
     KD_CHECK(t, !kd_entity_has_status(boar, KD_ST_ASLEEP));
@@ -662,12 +651,12 @@ void falling(KdTest *t, Field &f) {
     pell->hp = 2;
     kd_entity_damage(g, pell, 5, wolf);
     KD_CHECK(t, kd_entity_has_status(pell, KD_ST_FALLEN) && pell->hp == 0 && g->defeats == 0);
-    KD_CHECK(t, said_lately(g, "Pell falls!") && !kd_entity_can_act(pell));
+    KD_CHECK(t, kd_st_said_lately(g, "Pell falls!") && !kd_entity_can_act(pell));
     KD_CHECK(t, kd_game_leader(g) == hero);
     kd_entity_remove(g, kd_entity_id(g, wolf));
     for (int i = 0; i < 40 && kd_entity_has_status(pell, KD_ST_FALLEN); i++) pass(g);
     KD_CHECK(t, !kd_entity_has_status(pell, KD_ST_FALLEN) && pell->hp >= 1);
-    KD_CHECK(t, said_lately(g, "Pell stirs and gets up.", 12));
+    KD_CHECK(t, kd_st_said_lately(g, "Pell stirs and gets up.", 12));
 
     // The member whose turn it is falls in its own action: the turn passes on.
     kd_game_set_combat(g, true);
@@ -691,7 +680,7 @@ void falling(KdTest *t, Field &f) {
     uint32_t turn = g->turn, minutes = g->minutes;
     for (int i = 0; i < 200 && g->defeats == 0; i++) pass(g);
     KD_CHECK(t, g->defeats == 1 && !g->game_over);
-    KD_CHECK(t, said_lately(g, "Sael falls!", 12) && said_lately(g, "You wake by the hearth, sore and hungry. Half a day has gone.", 4));
+    KD_CHECK(t, kd_st_said_lately(g, "Sael falls!", 12) && kd_st_said_lately(g, "You wake by the hearth, sore and hungry. Half a day has gone.", 4));
     KD_CHECK(t, hero->hp == kd_max(1, hero->hp_max / 2) && !kd_entity_has_status(hero, KD_ST_FALLEN));
     KD_CHECK(t, g->turn >= turn + 360 && g->minutes >= minutes + 720 && !g->party.combat);
     KD_CHECK(t, hero->map == kd_start_map && kd_dist(hero->pos, kd_start_pos) <= 6);

@@ -22,17 +22,6 @@ namespace {
 
 kd_pos P(int x, int y) { return kd_pos_make(x, y); }
 
-const char *said(const Game *g, int back = 0) {
-    const LogLine *l = kd_log_line(g, back);
-    return l ? l->text : "";
-}
-
-bool said_lately(const Game *g, const char *text, int within = 8) {
-    for (int i = 0; i < within; i++)
-        if (!strcmp(said(g, i), text)) return true;
-    return false;
-}
-
 int craft(Game *g, int r, int count) {
     Action a = kd_action(KD_V_CRAFT);
     a.arg = (int16_t)r;
@@ -143,7 +132,7 @@ void kd_st_crafting(KdTest *t) {
     wolf->attitude = KD_ATT_HOSTILE;
     uint32_t turn = g->turn;
     KD_CHECK(t, craft(g, KD_RC_TORCH_VINE, 1) == KD_R_REFUSED && g->turn == turn &&
-                    !strcmp(said(g), "Not with enemies this close.") && kd_inv_count(hero, KD_I_VINE) == 1);
+                    !strcmp(kd_st_said(g), "Not with enemies this close.") && kd_inv_count(hero, KD_I_VINE) == 1);
     kd_entity_remove(g, kd_entity_id(g, wolf));
     memset(hero->inv, 0, sizeof hero->inv);
 
@@ -154,7 +143,7 @@ void kd_st_crafting(KdTest *t) {
     KD_CHECK(t, craft(g, KD_RC_TORCH, 2) == KD_R_TURN);
     KD_CHECK(t, g->turn == turn + 4 && kd_inv_count(hero, KD_I_TORCH) == 2 && kd_inv_count(hero, KD_I_STICK) == 0 &&
                     kd_inv_count(hero, KD_I_TREE_RESIN) == 0);
-    KD_CHECK(t, !strcmp(said(g), "Sael makes: torch."));
+    KD_CHECK(t, !strcmp(kd_st_said(g), "Sael makes: torch."));
     // A third asked for with nothing left is refused without time.
     turn = g->turn;
     KD_CHECK(t, craft(g, KD_RC_TORCH, 1) == KD_R_REFUSED && g->turn == turn);
@@ -187,7 +176,7 @@ void kd_st_crafting(KdTest *t) {
     KD_CHECK(t, kd_map_object(m, CX + 1, CY - 1) == KD_O_RAFT && kd_map_object(m, CX + 1, CY) == KD_O_NONE);
     KD_CHECK(t, kd_inv_count(hero, KD_I_LOG) == 0 && kd_inv_count(hero, KD_I_ROPE) == 0 &&
                     kd_inv_count(hero, KD_I_RAFT) == 0);
-    KD_CHECK(t, said_lately(g, "Sael lashes the logs together and pushes the raft onto the water."));
+    KD_CHECK(t, kd_st_said_lately(g, "Sael lashes the logs together and pushes the raft onto the water."));
     // Water beside: berry dye now has its place.
     kd_inv_add(hero, KD_I_BERRIES, 3);
     KD_CHECK(t, kd_craft_check(g, hero, KD_RC_DYE_BERRY) == KD_CRAFT_OK);
@@ -200,7 +189,7 @@ void kd_st_crafting(KdTest *t) {
     KD_CHECK(t, kd_craft_make(g, hero, KD_RC_TORCH));
     int stack = kd_ground_next_at(g, KD_MAP_OVERWORLD, hero->pos, -1);
     KD_CHECK(t, stack >= 0 && g->ground[stack].item == KD_I_TORCH && g->ground[stack].count == 1);
-    KD_CHECK(t, !strcmp(said(g), "Sael makes: torch (it lies at their feet)."));
+    KD_CHECK(t, !strcmp(kd_st_said(g), "Sael makes: torch (it lies at their feet)."));
     KD_CHECK(t, kd_inv_count(hero, KD_I_STICK) == 1 && kd_inv_count(hero, KD_I_TREE_RESIN) == 1);
     // Several at once: the sling stones that do not fit lie there too.
     memset(hero->inv, 0, sizeof hero->inv);
@@ -217,7 +206,7 @@ void kd_st_crafting(KdTest *t) {
     KD_CHECK(t, craft(g, KD_RC_TORCH, 3) == KD_R_TURN);
     KD_CHECK(t, kd_inv_count(hero, KD_I_TORCH) == 1 && kd_inv_count(hero, KD_I_STICK) == 2 &&
                     kd_inv_count(hero, KD_I_TREE_RESIN) == 2);
-    KD_CHECK(t, said_lately(g, "You stop working."));
+    KD_CHECK(t, kd_st_said_lately(g, "You stop working."));
     kd_entity_remove(g, kd_entity_id(g, wolf));
     kd_game_set_combat(g, false);
     memset(hero->inv, 0, sizeof hero->inv);
@@ -229,11 +218,11 @@ void kd_st_crafting(KdTest *t) {
     Action pass = kd_action(KD_V_PASS);
     kd_game_act(g, &pass);
     KD_CHECK(t, kd_flag(g, KD_CRAFT_HINT_FLAG) &&
-                    said_lately(g, "You could make a torch from what you carry. Press K (or the Craft button) to see "
+                    kd_st_said_lately(g, "You could make a torch from what you carry. Press K (or the Craft button) to see "
                                    "everything you know how to make."));
     uint32_t lines = g->log_total;
     kd_game_act(g, &pass);
-    KD_CHECK(t, !said_lately(g, "You could make a torch from what you carry. Press K (or the Craft button) to see "
+    KD_CHECK(t, !kd_st_said_lately(g, "You could make a torch from what you carry. Press K (or the Craft button) to see "
                                 "everything you know how to make.",
                              (int)(g->log_total - lines)));
 
@@ -268,8 +257,8 @@ void kd_st_rest(KdTest *t) {
 
     // A length that is none is refused, even by a host's hearth.
     uint32_t minutes = g->minutes;
-    KD_CHECK(t, kd_rest_do(g, 0, true) == KD_R_REFUSED && !strcmp(said(g), "Rest for how long?") && g->minutes == minutes);
-    KD_CHECK(t, rest(g, 10) == KD_R_REFUSED && !strcmp(said(g), "Rest for how long?"));
+    KD_CHECK(t, kd_rest_do(g, 0, true) == KD_R_REFUSED && !strcmp(kd_st_said(g), "Rest for how long?") && g->minutes == minutes);
+    KD_CHECK(t, rest(g, 10) == KD_R_REFUSED && !strcmp(kd_st_said(g), "Rest for how long?"));
 
     // Where a camp cannot be made.
     kd_game_set_combat(g, true);
@@ -279,7 +268,7 @@ void kd_st_rest(KdTest *t) {
     Entity *wolf = kd_entity_get(g, kd_entity_spawn_creature(g, KD_C_DIRE_WOLF, KD_MAP_OVERWORLD, P(CX + 11, CY)));
     wolf->attitude = KD_ATT_HOSTILE;
     wolf->flags |= KD_EF_AWARE;
-    KD_CHECK(t, rest(g, 2) == KD_R_REFUSED && !strcmp(said(g), "Enemies are too near to rest.") && g->minutes == minutes);
+    KD_CHECK(t, rest(g, 2) == KD_R_REFUSED && !strcmp(kd_st_said(g), "Enemies are too near to rest.") && g->minutes == minutes);
     kd_entity_remove(g, kd_entity_id(g, wolf));
     kd_map_set_terrain(m, CX, CY, KD_T_SHALLOWS);
     KD_CHECK(t, !kd_rest_can(g, why, sizeof why) && !strcmp(why, "This is no place to lie down."));
@@ -322,8 +311,8 @@ void kd_st_rest(KdTest *t) {
     KD_CHECK(t, hero->level == 2 && hero->attr_points == 1 && hero->hp_max == kd_entity_hp_max(hero));
     kd_eid who = KD_EID_NONE;
     KD_CHECK(t, kd_game_ui_request_take(g, &who) == KD_UIREQ_LEVEL_UP && who == kd_game_hero(g));
-    KD_CHECK(t, said_lately(g, "Sael wakes stronger. (Level 2)") &&
-                    said_lately(g, "You rest for 8 hours. It is day 2, 04:00."));
+    KD_CHECK(t, kd_st_said_lately(g, "Sael wakes stronger. (Level 2)") &&
+                    kd_st_said_lately(g, "You rest for 8 hours. It is day 2, 04:00."));
 
     // Until dawn at 13:00: sixteen hours, waking at 05:00.
     g->minutes = 1440 + 13 * 60;
@@ -341,14 +330,14 @@ void kd_st_rest(KdTest *t) {
     uint8_t wits = hero->attr[KD_ATTR_WITS];
     hero->attr[KD_ATTR_WITS] = 30;
     KD_CHECK(t, !kd_game_spend_attr_point(g, kd_game_hero(g), KD_ATTR_WITS) &&
-                    !strcmp(said(g), "Wits cannot grow any further.") && hero->attr_points == 1);
+                    !strcmp(kd_st_said(g), "Wits cannot grow any further.") && hero->attr_points == 1);
     hero->attr[KD_ATTR_WITS] = wits;
     hero->attr_points = 0;
 
     // Experience: each member gains the full amount, not a share.
     uint32_t hx = hero->xp, px = pell->xp;
     kd_party_gain_xp(g, 40);
-    KD_CHECK(t, hero->xp == hx + 40 && pell->xp == px + 40 && !strcmp(said(g), "The party gains 40 experience."));
+    KD_CHECK(t, hero->xp == hx + 40 && pell->xp == px + 40 && !strcmp(kd_st_said(g), "The party gains 40 experience."));
 
     // One level per rest however much is earned; none past ten.
     hero->level = 1;
@@ -387,8 +376,8 @@ void kd_st_rest(KdTest *t) {
     g->minutes = 3 * 1440 + 12 * 60;
     kd_rest_do(g, 1, false);
     KD_CHECK(t, kd_inv_count(hero, KD_I_STICK) == 1 &&
-                    (said_lately(g, "You make camp by the fire.") ||
-                     said_lately(g, "Something is coming. You wake and reach for your weapons!")));
+                    (kd_st_said_lately(g, "You make camp by the fire.") ||
+                     kd_st_said_lately(g, "Something is coming. You wake and reach for your weapons!")));
 
     // An ambush ends the rest early: combat on, no one grows.
     hero->xp = kd_entity_xp_needed(10);
@@ -405,7 +394,7 @@ void kd_st_rest(KdTest *t) {
         if (g->party.combat) {
             ambushed = true;
             KD_CHECK(t, !g->resting && hero->level == level && g->minutes < before + 9 * 60 &&
-                            said_lately(g, "Something is coming. You wake and reach for your weapons!"));
+                            kd_st_said_lately(g, "Something is coming. You wake and reach for your weapons!"));
             KD_CHECK(t, kd_game_enemy_near(g, 12));
         }
         hero->level = 9;
@@ -420,7 +409,7 @@ void kd_st_rest(KdTest *t) {
         Entity *tavi = kd_entity_get(g, kd_entity_find_npc(g, KD_N_TAVI));
         KD_CHECK(t, tavi && kd_st_talk(g, KD_N_TAVI, "join"));
         KD_CHECK(t, tavi && (tavi->flags & KD_EF_PARTY) && g->party.count == 2 &&
-                        said_lately(g, "Tavi joins you."));
+                        kd_st_said_lately(g, "Tavi joins you."));
         KD_CHECK(t, kd_st_talk(g, KD_N_TAVI, "join") && g->party.count == 2);
         KD_CHECK(t, tavi && kd_st_talk(g, KD_N_TAVI, "leave") && !(tavi->flags & KD_EF_PARTY) &&
                         g->party.count == 1 && tavi->home == tavi->pos);

@@ -22,21 +22,10 @@ enum { CX = 40, CY = 40, ARENA = 20, CLEAR = 40 };
 
 kd_pos P(int x, int y) { return kd_pos_make(x, y); }
 
-const char *said(const Game *g, int back = 0) {
-    const LogLine *l = kd_log_line(g, back);
-    return l ? l->text : "";
-}
-
-bool said_lately(const Game *g, const char *text, int within = 8) {
-    for (int i = 0; i < within; i++)
-        if (!strcmp(said(g, i), text)) return true;
-    return false;
-}
-
 // Lines among the newest that name both.
 int lines_with(const Game *g, const char *a, const char *b, int within = 16) {
     int n = 0;
-    for (int i = 0; i < within; i++) n += strstr(said(g, i), a) && strstr(said(g, i), b);
+    for (int i = 0; i < within; i++) n += strstr(kd_st_said(g, i), a) && strstr(kd_st_said(g, i), b);
     return n;
 }
 
@@ -127,15 +116,15 @@ void joining(KdTest *t, Meadow &f) {
     KD_CHECK(t, pell && kd_party_join(g, f.id(pell)));
     if (!pell) return;
     KD_CHECK(t, g->party.count == 2 && (pell->flags & KD_EF_PARTY));
-    KD_CHECK(t, !strcmp(said(g), "Pell joins you.") && kd_log_line(g, 0)->kind == KD_LK_GOOD);
+    KD_CHECK(t, !strcmp(kd_st_said(g), "Pell joins you.") && kd_log_line(g, 0)->kind == KD_LK_GOOD);
     KD_CHECK(t, pell->tactic == KD_TAC_SKIRMISH && pell->attitude == KD_ATT_FRIENDLY);
     // Joining twice is refused without a word.
     uint32_t lines = g->log_total;
     KD_CHECK(t, !kd_party_join(g, f.id(pell)) && g->party.count == 2 && g->log_total == lines);
-    KD_CHECK(t, !kd_party_leave(g, f.id(f.hero)) && !strcmp(said(g), "Sael cannot leave the party."));
+    KD_CHECK(t, !kd_party_leave(g, f.id(f.hero)) && !strcmp(kd_st_said(g), "Sael cannot leave the party."));
     KD_CHECK(t, g->party.count == 2 && (f.hero->flags & KD_EF_PARTY));
     KD_CHECK(t, kd_party_leave(g, f.id(pell)));
-    KD_CHECK(t, !strcmp(said(g), "Pell leaves the party and will wait here."));
+    KD_CHECK(t, !strcmp(kd_st_said(g), "Pell leaves the party and will wait here."));
     KD_CHECK(t, g->party.count == 1 && !(pell->flags & KD_EF_PARTY));
     KD_CHECK(t, pell->home == pell->pos && pell->attitude == KD_ATT_FRIENDLY && pell->ai_state == KD_AIS_IDLE);
     // The last member never leaves either, and one outside the party cannot leave it.
@@ -152,7 +141,7 @@ void joining(KdTest *t, Meadow &f) {
     }
     Entity *maddek = f.person(KD_N_MADDEK, CX - 2, CY);
     KD_CHECK(t, g->party.count == KD_MAX_PARTY && maddek && !kd_party_join(g, f.id(maddek)));
-    KD_CHECK(t, !strcmp(said(g), "Your party is full: Maddek Longstride cannot join."));
+    KD_CHECK(t, !strcmp(kd_st_said(g), "Your party is full: Maddek Longstride cannot join."));
     KD_CHECK(t, maddek && !(maddek->flags & KD_EF_PARTY));
 }
 
@@ -199,14 +188,14 @@ void assault(KdTest *t, Meadow &f) {
     if (!orrun || !rat) return;
     rat->hp = rat->hp_max = 30;
     pass(g);
-    KD_CHECK(t, g->party.combat && said_lately(g, "Danger! The burrow rat comes at you.", 12));
+    KD_CHECK(t, g->party.combat && kd_st_said_lately(g, "Danger! The burrow rat comes at you.", 12));
     kd_pos start = orrun->pos;
     pass(g);
     KD_CHECK(t, kd_dist(orrun->pos, rat->pos) <= 1 || orrun->pos != start);
     for (int i = 0; i < 40 && !(rat->flags & KD_EF_DEAD); i++) pass(g);
     KD_CHECK(t, rat->flags & KD_EF_DEAD);
     for (int i = 0; i < 3 && g->party.combat; i++) pass(g);
-    KD_CHECK(t, !g->party.combat && said_lately(g, "All quiet.", 4));
+    KD_CHECK(t, !g->party.combat && kd_st_said_lately(g, "All quiet.", 4));
     KD_CHECK(t, g->defeats == 0);
 }
 
@@ -247,7 +236,7 @@ void tactics(KdTest *t, Meadow &f) {
     kd_inv_add(tavi, KD_I_HEALING_SALVE, 2);
     tavi->hp = 3;
     kd_companion_act(g, tavi);
-    KD_CHECK(t, !strcmp(said(g), "Tavi uses the healing salve.") && tavi->hp > 3 && tavi->cooldown == 5);
+    KD_CHECK(t, !strcmp(kd_st_said(g), "Tavi uses the healing salve.") && tavi->hp > 3 && tavi->cooldown == 5);
     KD_CHECK(t, kd_inv_count(tavi, KD_I_HEALING_SALVE) == 1);
 }
 
@@ -259,16 +248,16 @@ void solo(KdTest *t, Meadow &f) {
     KD_CHECK(t, pell != nullptr);
     if (!pell) return;
     KD_CHECK(t, kd_party_set_solo(g, 1) && g->party.solo && kd_game_leader(g) == pell);
-    KD_CHECK(t, !strcmp(said(g), "Pell goes on alone. The others wait."));
+    KD_CHECK(t, !strcmp(kd_st_said(g), "Pell goes on alone. The others wait."));
     kd_pos hero_at = f.hero->pos;
     for (int i = 0; i < 3; i++) KD_CHECK(t, step(g, 1, 0) == KD_R_TURN);
     KD_CHECK(t, f.hero->pos == hero_at && pell->pos == P(CX + 4, CY));
     KD_CHECK(t, kd_party_set_solo(g, -1) && !g->party.solo && kd_game_leader(g) == f.hero);
-    KD_CHECK(t, !strcmp(said(g), "The party travels together again."));
+    KD_CHECK(t, !strcmp(kd_st_said(g), "The party travels together again."));
     KD_CHECK(t, kd_party_set_solo(g, -1));
     // A member lying asleep cannot be sent on alone.
     kd_entity_add_status(pell, KD_ST_ASLEEP, 5);
-    KD_CHECK(t, !kd_party_set_solo(g, 1) && !strcmp(said(g), "Pell cannot act now.") && !g->party.solo);
+    KD_CHECK(t, !kd_party_set_solo(g, 1) && !strcmp(kd_st_said(g), "Pell cannot act now.") && !g->party.solo);
     kd_entity_clear_status(pell, KD_ST_ASLEEP);
 
     // The marching order changes; the leader stays who it was.
@@ -287,18 +276,18 @@ void fallen(KdTest *t, Meadow &f) {
     KD_CHECK(t, pell != nullptr);
     if (!pell) return;
     kd_entity_damage(g, pell, pell->hp + 5, nullptr);
-    KD_CHECK(t, kd_entity_has_status(pell, KD_ST_FALLEN) && pell->hp == 0 && said_lately(g, "Pell falls!", 3));
+    KD_CHECK(t, kd_entity_has_status(pell, KD_ST_FALLEN) && pell->hp == 0 && kd_st_said_lately(g, "Pell falls!", 3));
     KD_CHECK(t, !kd_entity_can_act(pell) && g->defeats == 0 && kd_game_leader(g) == f.hero);
     kd_pos lies = pell->pos;
     for (int i = 0; i < 29; i++) pass(g);
     KD_CHECK(t, kd_entity_has_status(pell, KD_ST_FALLEN) && pell->pos == lies);
     pass(g);
     KD_CHECK(t, !kd_entity_has_status(pell, KD_ST_FALLEN) && pell->hp >= 1 && kd_entity_can_act(pell));
-    KD_CHECK(t, said_lately(g, "Pell stirs and gets up."));
+    KD_CHECK(t, kd_st_said_lately(g, "Pell stirs and gets up."));
 
     // The leader falling: the first one standing takes the lead, with a word.
     kd_entity_damage(g, f.hero, f.hero->hp + 5, nullptr);
-    KD_CHECK(t, kd_game_leader(g) == pell && !strcmp(said(g), "Pell takes the lead.") && g->defeats == 0);
+    KD_CHECK(t, kd_game_leader(g) == pell && !strcmp(kd_st_said(g), "Pell takes the lead.") && g->defeats == 0);
     KD_CHECK(t, step(g, 0, 1) == KD_R_TURN);
     KD_CHECK(t, kd_game_actor(g) == pell);
     kd_entity_heal(g, f.hero, 10);
@@ -339,7 +328,7 @@ void edges(KdTest *t, Meadow &f) {
     KD_CHECK(t, pell != nullptr);
     if (!pell) return;
     kd_map_set_terrain(f.m, CX, CY, KD_T_WATER);
-    KD_CHECK(t, step(g, 1, 0) == KD_R_REFUSED && !strcmp(said(g), "Pell cannot stand where Sael stands."));
+    KD_CHECK(t, step(g, 1, 0) == KD_R_REFUSED && !strcmp(kd_st_said(g), "Pell cannot stand where Sael stands."));
     KD_CHECK(t, f.hero->pos == P(CX, CY) && pell->pos == P(CX + 1, CY));
     kd_map_set_terrain(f.m, CX, CY, KD_T_SHORT_GRASS);
 

@@ -23,17 +23,6 @@ namespace {
 
 kd_pos P(int x, int y) { return kd_pos_make(x, y); }
 
-const char *said(const Game *g, int back = 0) {
-    const LogLine *l = kd_log_line(g, back);
-    return l ? l->text : "";
-}
-
-bool said_lately(const Game *g, const char *text, int within = 8) {
-    for (int i = 0; i < within; i++)
-        if (!strcmp(said(g, i), text)) return true;
-    return false;
-}
-
 int sing(Game *g, int rite, kd_pos at) {
     Action a = kd_action_at(KD_V_INVOKE, at);
     a.arg = (int16_t)rite;
@@ -94,18 +83,18 @@ Entity *beast(Game *g, int kind, int x, int y, int attitude) {
 // Becoming a caller, and every check before a song, first failure first.
 void checks(KdTest *t, Game *g, Entity *hero) {
     char why[160];
-    KD_CHECK(t, sing(g, KD_RITE_GLOW, hero->pos) == KD_R_REFUSED && !strcmp(said(g), "Sael is no caller."));
+    KD_CHECK(t, sing(g, KD_RITE_GLOW, hero->pos) == KD_R_REFUSED && !strcmp(kd_st_said(g), "Sael is no caller."));
     KD_CHECK(t, kd_rite_check(g, hero, 0, why, sizeof why) == KD_RITE_WHY_NO_RITE && !strcmp(why, "There is no such rite."));
     KD_CHECK(t, kd_rite_check(g, hero, KD_RITE_COUNT, nullptr, 0) == KD_RITE_WHY_NO_RITE);
 
     hero->level = 3;
     KD_CHECK(t, kd_rite_make_caller(g, hero) && !kd_rite_make_caller(g, hero));
     KD_CHECK(t, hero->fp_max == 12 + 2 * 3 && hero->fp == hero->fp_max);
-    KD_CHECK(t, said_lately(g, "Sael can now hear the stone: Sael is a caller."));
+    KD_CHECK(t, kd_st_said_lately(g, "Sael can now hear the stone: Sael is a caller."));
 
     KD_CHECK(t, !kd_rite_can(g, hero, KD_RITE_GLOW, why, sizeof why) && !strcmp(why, "Sael has not learned Glow."));
     KD_CHECK(t, kd_rite_teach(g, KD_RITE_GLOW) == 1 && kd_rite_teach(g, KD_RITE_GLOW) == 0);
-    KD_CHECK(t, said_lately(g, "Sael learns the rite Glow."));
+    KD_CHECK(t, kd_st_said_lately(g, "Sael learns the rite Glow."));
     KD_CHECK(t, kd_rite_check(g, hero, KD_RITE_GLOW, why, sizeof why) == KD_RITE_WHY_NO_CHIME &&
                     !strcmp(why, "A rite needs a chime-stone to strike."));
     // Struck from the off hand as well as from the bag.
@@ -141,7 +130,7 @@ void glow(KdTest *t, Game *g, Entity *hero) {
     int fp = hero->fp;
     steer(g, false, chance);
     KD_CHECK(t, sing_now(g, hero, KD_RITE_GLOW, hero->pos) == KD_R_TURN);
-    KD_CHECK(t, said_lately(g, "Sael strikes the chime-stone and sings Glow.") && said_lately(g, "The song falters."));
+    KD_CHECK(t, kd_st_said_lately(g, "Sael strikes the chime-stone and sings Glow.") && kd_st_said_lately(g, "The song falters."));
     KD_CHECK(t, hero->fp == fp - 1 && kd_inv_count(hero, KD_I_TREE_RESIN) == 20 && hero->glow_turns == 0);
 
     // Through the dispatcher a song takes the turn, held or not.
@@ -154,7 +143,7 @@ void glow(KdTest *t, Game *g, Entity *hero) {
     KD_CHECK(t, sing_now(g, hero, KD_RITE_GLOW, hero->pos) == KD_R_TURN);
     KD_CHECK(t, hero->fp == fp - 2 && kd_inv_count(hero, KD_I_TREE_RESIN) == 19);
     KD_CHECK(t, hero->glow_turns >= 239 && kd_entity_light(hero) >= 6);
-    KD_CHECK(t, said_lately(g, "A steady light gathers around Sael."));
+    KD_CHECK(t, kd_st_said_lately(g, "A steady light gathers around Sael."));
 }
 
 // Mend on a companion: the reach, the sight line, an empty tile, and the healing.
@@ -168,10 +157,10 @@ void mend(KdTest *t, Game *g, Entity *hero) {
     int fp = hero->fp;
     uint32_t turn = g->turn;
     // A refusal spends nothing and takes no time.
-    KD_CHECK(t, sing(g, KD_RITE_MEND, P(CX + 4, CY)) == KD_R_REFUSED && !strcmp(said(g), "That is too far for Mend."));
-    KD_CHECK(t, sing(g, KD_RITE_MEND, P(CX - 2, CY)) == KD_R_REFUSED && !strcmp(said(g), "There is nobody there."));
+    KD_CHECK(t, sing(g, KD_RITE_MEND, P(CX + 4, CY)) == KD_R_REFUSED && !strcmp(kd_st_said(g), "That is too far for Mend."));
+    KD_CHECK(t, sing(g, KD_RITE_MEND, P(CX - 2, CY)) == KD_R_REFUSED && !strcmp(kd_st_said(g), "There is nobody there."));
     kd_map_set_object(m, CX + 2, CY, KD_O_TREE_JUNGLE, 0);
-    KD_CHECK(t, sing(g, KD_RITE_MEND, c->pos) == KD_R_REFUSED && !strcmp(said(g), "You cannot see that place."));
+    KD_CHECK(t, sing(g, KD_RITE_MEND, c->pos) == KD_R_REFUSED && !strcmp(kd_st_said(g), "You cannot see that place."));
     kd_map_set_object(m, CX + 2, CY, KD_O_NONE, 0);
     KD_CHECK(t, hero->fp == fp && g->turn == turn && kd_inv_count(hero, KD_I_SUNROOT) == 3);
 
@@ -180,7 +169,7 @@ void mend(KdTest *t, Game *g, Entity *hero) {
     steer(g, true, kd_rite_chance(hero, KD_RITE_MEND));
     KD_CHECK(t, sing(g, KD_RITE_MEND, c->pos) == KD_R_TURN);
     KD_CHECK(t, c->hp >= kd_min(c->hp_max, 3 + 8 + 2) && !kd_entity_has_status(c, KD_ST_BLEEDING));
-    KD_CHECK(t, said_lately(g, "Sesh-Ila is mended.") && kd_inv_count(hero, KD_I_SUNROOT) == 2);
+    KD_CHECK(t, kd_st_said_lately(g, "Sesh-Ila is mended.") && kd_inv_count(hero, KD_I_SUNROOT) == 2);
 
     // A companion caller tends the wounded by itself; the whole are left alone.
     hero->hp = hero->hp_max / 2;
@@ -188,7 +177,7 @@ void mend(KdTest *t, Game *g, Entity *hero) {
     hero->hp = 2;
     int sunroot = kd_inv_count(c, KD_I_SUNROOT);
     KD_CHECK(t, kd_rite_companion_heal(g, c) && c->fp < c->fp_max);
-    KD_CHECK(t, said_lately(g, "Sesh-Ila strikes the chime-stone and sings Mend."));
+    KD_CHECK(t, kd_st_said_lately(g, "Sesh-Ila strikes the chime-stone and sings Mend."));
     KD_CHECK(t, hero->hp > 2 || kd_inv_count(c, KD_I_SUNROOT) == sunroot);
     kd_party_leave(g, kd_entity_id(g, c));
     kd_entity_remove(g, kd_entity_id(g, c));
@@ -209,21 +198,21 @@ void beasts(KdTest *t, Game *g, Entity *hero) {
         if (g->ents[i].kind && g->ents[i].creature == KD_C_TUSKER_BOAR && g->ents[i].summon_turns > 0) boar = &g->ents[i];
     KD_CHECK(t, boar && boar->attitude == KD_ATT_FRIENDLY && kd_entity_is_ally(boar) && boar->summon_turns >= 39 &&
                     kd_dist(boar->pos, hero->pos) <= 3);
-    KD_CHECK(t, said_lately(g, "The tusker boar comes out of the brush to stand with you."));
+    KD_CHECK(t, kd_st_said_lately(g, "The tusker boar comes out of the brush to stand with you."));
     KD_CHECK(t, sing(g, KD_RITE_HERD_CALL, hero->pos) == KD_R_REFUSED &&
-                    !strcmp(said(g), "An animal already answers your call."));
+                    !strcmp(kd_st_said(g), "An animal already answers your call."));
     if (boar) kd_entity_remove(g, kd_entity_id(g, boar));
 
     // The great ones do not listen, nor do people.
     hero->fp = hero->fp_max;
     Entity *old = beast(g, KD_C_OLD_SCAR, CX + 2, CY + 2, KD_ATT_HOSTILE);
     KD_CHECK(t, sing(g, KD_RITE_HUSH_BEAST, P(CX + 2, CY + 2)) == KD_R_REFUSED &&
-                    !strcmp(said(g), "That one will not be hushed by a song."));
+                    !strcmp(kd_st_said(g), "That one will not be hushed by a song."));
     if (old) kd_entity_remove(g, kd_entity_id(g, old));
     Entity *big = beast(g, KD_C_SABRE_TOOTH, CX + 2, CY + 2, KD_ATT_HOSTILE);
     steer(g, true, kd_rite_chance(hero, KD_RITE_HUSH_BEAST));
     KD_CHECK(t, big && sing(g, KD_RITE_HUSH_BEAST, big->pos) == KD_R_TURN && !kd_entity_has_status(big, KD_ST_CALMED));
-    KD_CHECK(t, said_lately(g, "The sabre-tooth will not be calmed.") && kd_inv_count(hero, KD_I_HONEYCOMB) == 2);
+    KD_CHECK(t, kd_st_said_lately(g, "The sabre-tooth will not be calmed.") && kd_inv_count(hero, KD_I_HONEYCOMB) == 2);
     if (big) kd_entity_remove(g, kd_entity_id(g, big));
     Entity *boar2 = beast(g, KD_C_TUSKER_BOAR, CX + 2, CY + 2, KD_ATT_HOSTILE);
     if (boar2) {
@@ -234,7 +223,7 @@ void beasts(KdTest *t, Game *g, Entity *hero) {
     steer(g, true, kd_rite_chance(hero, KD_RITE_HUSH_BEAST), boar2 ? kd_rite_resist_chance(hero, boar2) : 0, 1);
     KD_CHECK(t, boar2 && sing(g, KD_RITE_HUSH_BEAST, boar2->pos) == KD_R_TURN);
     KD_CHECK(t, boar2 && kd_entity_has_status(boar2, KD_ST_CALMED) && !(boar2->flags & KD_EF_AWARE) &&
-                    boar2->ai_state == KD_AIS_IDLE && said_lately(g, "The tusker boar grows calm."));
+                    boar2->ai_state == KD_AIS_IDLE && kd_st_said_lately(g, "The tusker boar grows calm."));
     if (boar2) kd_entity_remove(g, kd_entity_id(g, boar2));
 
     // Lull: two standing at the place fall asleep; nobody there, nobody sleeps.
@@ -245,16 +234,16 @@ void beasts(KdTest *t, Game *g, Entity *hero) {
     steer(g, true, kd_rite_chance(hero, KD_RITE_LULL), resist, 2);
     KD_CHECK(t, a && b && sing(g, KD_RITE_LULL, P(CX + 4, CY + 4)) == KD_R_TURN);
     KD_CHECK(t, a && b && kd_entity_has_status(a, KD_ST_ASLEEP) && kd_entity_has_status(b, KD_ST_ASLEEP) &&
-                    said_lately(g, "2 sink into sleep."));
+                    kd_st_said_lately(g, "2 sink into sleep."));
     hero->fp = hero->fp_max;
     steer(g, true, kd_rite_chance(hero, KD_RITE_LULL));
-    KD_CHECK(t, sing(g, KD_RITE_LULL, P(CX - 4, CY - 4)) == KD_R_TURN && said_lately(g, "Nobody there falls asleep."));
+    KD_CHECK(t, sing(g, KD_RITE_LULL, P(CX - 4, CY - 4)) == KD_R_TURN && kd_st_said_lately(g, "Nobody there falls asleep."));
 
     // Sense Malice counts the two.
     hero->fp = hero->fp_max;
     steer(g, true, kd_rite_chance(hero, KD_RITE_SENSE_MALICE));
     KD_CHECK(t, sing(g, KD_RITE_SENSE_MALICE, hero->pos) == KD_R_TURN && g->sense_turns >= 89);
-    KD_CHECK(t, said_lately(g, "You feel malice nearby: 2 presences."));
+    KD_CHECK(t, kd_st_said_lately(g, "You feel malice nearby: 2 presences."));
     if (a) kd_entity_remove(g, kd_entity_id(g, a));
     if (b) kd_entity_remove(g, kd_entity_id(g, b));
 
@@ -263,12 +252,12 @@ void beasts(KdTest *t, Game *g, Entity *hero) {
     hero->fp = hero->fp_max;
     steer(g, true, kd_rite_chance(hero, KD_RITE_ASH_CURSE));
     KD_CHECK(t, calm && sing(g, KD_RITE_ASH_CURSE, calm->pos) == KD_R_TURN && calm->attitude == KD_ATT_HOSTILE);
-    KD_CHECK(t, calm && (kd_entity_has_status(calm, KD_ST_WITHERED) ? said_lately(g, "The tusker boar withers.")
-                                                                    : said_lately(g, "The tusker boar resists the curse.")));
+    KD_CHECK(t, calm && (kd_entity_has_status(calm, KD_ST_WITHERED) ? kd_st_said_lately(g, "The tusker boar withers.")
+                                                                    : kd_st_said_lately(g, "The tusker boar resists the curse.")));
     if (calm) kd_entity_remove(g, kd_entity_id(g, calm));
     hero->fp = hero->fp_max;
     steer(g, true, kd_rite_chance(hero, KD_RITE_SENSE_MALICE));
-    KD_CHECK(t, sing(g, KD_RITE_SENSE_MALICE, hero->pos) == KD_R_TURN && said_lately(g, "Nothing nearby means you harm."));
+    KD_CHECK(t, sing(g, KD_RITE_SENSE_MALICE, hero->pos) == KD_R_TURN && kd_st_said_lately(g, "Nothing nearby means you harm."));
     hero->attr[KD_ATTR_WITS] = 12;
 }
 
@@ -280,8 +269,8 @@ void shatter(KdTest *t, Game *g, Entity *hero) {
     hero->fp = hero->fp_max;
     steer(g, true, kd_rite_chance(hero, KD_RITE_SHATTER));
     KD_CHECK(t, sing(g, KD_RITE_SHATTER, P(CX, CY - 3)) == KD_R_TURN);
-    KD_CHECK(t, kd_map_object(m, CX, CY - 3) == KD_O_NONE && said_lately(g, "The rockfall bursts apart.") &&
-                    said_lately(g, "The ground cracks like a struck bell!"));
+    KD_CHECK(t, kd_map_object(m, CX, CY - 3) == KD_O_NONE && kd_st_said_lately(g, "The rockfall bursts apart.") &&
+                    kd_st_said_lately(g, "The ground cracks like a struck bell!"));
     int fp = hero->fp = hero->fp_max;
     steer(g, true, kd_rite_chance(hero, KD_RITE_SHATTER));
     KD_CHECK(t, sing_now(g, hero, KD_RITE_SHATTER, P(CX + 3, CY + 3)) == KD_R_TURN && hero->fp == fp - 7 &&
@@ -295,7 +284,7 @@ void opening_song(KdTest *t, Game *g, Entity *hero) {
     KD_CHECK(t, kd_inv_count(hero, KD_I_HEARTGLASS_SHARD) == 0 && kd_rite_can(g, hero, KD_RITE_OPENING_SONG, nullptr, 0));
     hero->fp = hero->fp_max;
     KD_CHECK(t, sing(g, KD_RITE_OPENING_SONG, P(CX + 1, CY)) == KD_R_TURN && !kd_flag(g, KD_F_HEART_SUNG));
-    KD_CHECK(t, said_lately(g, "The shard hums along, and the song rolls away into nothing. It wants the Sluice Heart."));
+    KD_CHECK(t, kd_st_said_lately(g, "The shard hums along, and the song rolls away into nothing. It wants the Sluice Heart."));
 
     for (int i = 1; i < g->ent_count; i++)
         if (g->ents[i].map == KD_MAP_SLUICE_HALLS && !kd_game_is_party(g, (kd_eid)i)) kd_entity_remove(g, (kd_eid)i);
@@ -304,7 +293,7 @@ void opening_song(KdTest *t, Game *g, Entity *hero) {
     kd_pos at = kd_pos_make(kd_pos_x(hero->pos), kd_pos_y(hero->pos) - 1);
     KD_CHECK(t, hero->map == KD_MAP_SLUICE_HALLS && kd_dist(at, P(24, 14)) <= 2);
     KD_CHECK(t, sing_now(g, hero, KD_RITE_OPENING_SONG, at) == KD_R_TURN && kd_flag(g, KD_F_HEART_SUNG));
-    KD_CHECK(t, said_lately(g, "The shard sings back. Deep below, something heavy unlocks."));
+    KD_CHECK(t, kd_st_said_lately(g, "The shard sings back. Deep below, something heavy unlocks."));
     KD_CHECK(t, hero->equip[KD_SLOT_NECK] == KD_I_HEARTGLASS_SHARD && hero->fp == hero->fp_max - 10);
 }
 

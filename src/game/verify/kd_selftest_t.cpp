@@ -26,23 +26,12 @@
 
 namespace {
 
-const char *said(const Game *g, int back = 0) {
-    const LogLine *l = kd_log_line(g, back);
-    return l ? l->text : "";
-}
-
-bool said_lately(const Game *g, const char *text, int within = 8) {
-    for (int i = 0; i < within; i++)
-        if (!strcmp(said(g, i), text)) return true;
-    return false;
-}
-
 // The log line `text` came before the line `later` among the last few.
 bool said_before(const Game *g, const char *text, const char *later, int within = 8) {
     int a = -1, b = -1;
     for (int i = 0; i < within; i++) {
-        if (a < 0 && !strcmp(said(g, i), text)) a = i;
-        if (b < 0 && !strcmp(said(g, i), later)) b = i;
+        if (a < 0 && !strcmp(kd_st_said(g, i), text)) a = i;
+        if (b < 0 && !strcmp(kd_st_said(g, i), later)) b = i;
     }
     return a >= 0 && b >= 0 && a > b;
 }
@@ -148,7 +137,7 @@ void stores(KdTest *t) {
     // The Cold Cave from its start to its end, with nothing logged for steps that are none.
     uint32_t xp = h->xp;
     kd_quest_set(g, KD_Q_PLACEHOLDER, 1);
-    KD_CHECK(t, !strcmp(said(g), "New quest: The Cold Cave."));
+    KD_CHECK(t, !strcmp(kd_st_said(g), "New quest: The Cold Cave."));
     KD_CHECK(t, !strcmp(kd_journal_text(g, KD_Q_PLACEHOLDER), kd_quest_defs[KD_Q_PLACEHOLDER].stage_text[0]));
     uint32_t lines = g->log_total;
     kd_quest_set(g, KD_Q_PLACEHOLDER, 1);
@@ -165,7 +154,7 @@ void stores(KdTest *t) {
     KD_CHECK(t, h->xp == xp + 200 && kd_quest_stage(g, KD_Q_TABLETS) == 2);
     xp = h->xp;
     kd_quest_set(g, KD_Q_MAIN, 7);
-    KD_CHECK(t, h->xp == xp && !strcmp(said(g), "Quest completed: The Quiet Mountain."));
+    KD_CHECK(t, h->xp == xp && !strcmp(kd_st_said(g), "Quest completed: The Quiet Mountain."));
     kd_quest_set(g, KD_Q_COUNT, 1);
     KD_CHECK(t, kd_quest_stage(g, KD_Q_COUNT) == 0 && kd_quest_stage(g, 0) == 0);
     // The journal: the open quest first, then the finished ones in table order.
@@ -253,7 +242,7 @@ void refusals(KdTest *t) {
     fill_pack(h);
     KD_CHECK(t, open_talk(g, KD_N_ELDER));
     kd_talk_say(g, "cave");
-    KD_CHECK(t, said_lately(g, "You receive: torch (at your feet)."));
+    KD_CHECK(t, kd_st_said_lately(g, "You receive: torch (at your feet)."));
     int stack = kd_ground_next_at(g, h->map, h->pos, -1);
     KD_CHECK(t, stack >= 0 && g->ground[stack].item == KD_I_TORCH);
     kd_talk_end(g);
@@ -271,7 +260,7 @@ void refusals(KdTest *t) {
     g->ground_count = KD_MAX_GROUND;
     kd_talk_say(g, "cave");
     KD_CHECK(t, kd_quest_stage(g, KD_Q_PLACEHOLDER) == 0);
-    KD_CHECK(t, said_lately(g, "Sael has no room for the torch, and the ground here can hold nothing more."));
+    KD_CHECK(t, kd_st_said_lately(g, "Sael has no room for the torch, and the ground here can hold nothing more."));
     KD_CHECK(t, strstr(reply(g), "no room") != NULL);
     kd_talk_end(g);
     kd_game_free(g);
@@ -286,11 +275,11 @@ void refusals(KdTest *t) {
     uint32_t turn = g->turn;
     Action a = kd_action_at(KD_V_TALK, elder->pos);
     KD_CHECK(t, kd_game_act(g, &a) == KD_R_REFUSED && !g->talk.active && g->turn == turn);
-    KD_CHECK(t, !strcmp(said(g), "Fire-Keeper will not hear you now."));
+    KD_CHECK(t, !strcmp(kd_st_said(g), "Fire-Keeper will not hear you now."));
     // One asleep has nothing to say.
     elder->attitude = KD_ATT_FRIENDLY;
     kd_entity_add_status(elder, KD_ST_ASLEEP, 10);
-    KD_CHECK(t, kd_game_act(g, &a) == KD_R_REFUSED && !strcmp(said(g), "Fire-Keeper has nothing to say."));
+    KD_CHECK(t, kd_game_act(g, &a) == KD_R_REFUSED && !strcmp(kd_st_said(g), "Fire-Keeper has nothing to say."));
     kd_game_free(g);
 }
 

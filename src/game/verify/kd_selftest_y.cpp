@@ -27,17 +27,6 @@ namespace {
 
 kd_pos P(int x, int y) { return kd_pos_make(x, y); }
 
-const char *said(const Game *g, int back = 0) {
-    const LogLine *l = kd_log_line(g, back);
-    return l ? l->text : "";
-}
-
-bool said_lately(const Game *g, const char *text, int within = 8) {
-    for (int i = 0; i < within; i++)
-        if (!strcmp(said(g, i), text)) return true;
-    return false;
-}
-
 // An open field on the overworld with no beast on the map and the hero alone
 // at its middle, bag and body bare, the hints already given.
 const int FX = 60, FY = 60, FIELD = 12;
@@ -144,7 +133,7 @@ void kd_st_barter_step(KdTest *t) {
     uint32_t turn = g->turn;
     TradeLine meat[] = {{KD_I_DRIED_MEAT, 1}}, torch[] = {{KD_I_TORCH, 1}};
     KD_CHECK(t, kd_barter_trade(g, gorram, hero, meat, 1, torch, 1));
-    KD_CHECK(t, !strcmp(said(g), "The trade is made."));
+    KD_CHECK(t, !strcmp(kd_st_said(g), "The trade is made."));
     KD_CHECK(t, kd_inv_count(hero, KD_I_DRIED_MEAT) == kd_inv_count(&h0, KD_I_DRIED_MEAT) - 1);
     KD_CHECK(t, kd_inv_count(hero, KD_I_TORCH) == kd_inv_count(&h0, KD_I_TORCH) + 1);
     KD_CHECK(t, kd_inv_count(gorram, KD_I_DRIED_MEAT) == kd_inv_count(&g0, KD_I_DRIED_MEAT) + 1);
@@ -155,7 +144,7 @@ void kd_st_barter_step(KdTest *t) {
     h0 = *hero;
     g0 = *gorram;
     KD_CHECK(t, !kd_barter_trade(g, gorram, hero, torch, 1, meat, 1));
-    KD_CHECK(t, !strcmp(said(g), "Gorram Twice-Traded shakes their head: \"Not enough.\""));
+    KD_CHECK(t, !strcmp(kd_st_said(g), "Gorram Twice-Traded shakes their head: \"Not enough.\""));
     KD_CHECK(t, same_pack(hero, h0.inv) && same_pack(gorram, g0.inv));
 
     // Giving for nothing is a fair trade; an empty table is no trade and says nothing.
@@ -168,12 +157,12 @@ void kd_st_barter_step(KdTest *t) {
     h0 = *hero;
     g0 = *gorram;
     TradeLine pots[] = {{KD_I_CLAY_POT, 2}};
-    KD_CHECK(t, !kd_barter_trade(g, gorram, hero, amber, 1, pots, 1) && !strcmp(said(g), "That cannot be traded."));
+    KD_CHECK(t, !kd_barter_trade(g, gorram, hero, amber, 1, pots, 1) && !strcmp(kd_st_said(g), "That cannot be traded."));
     TradeLine pot_twice[] = {{KD_I_CLAY_POT, 1}, {KD_I_CLAY_POT, 1}};  // lines of one item add up
-    KD_CHECK(t, !kd_barter_trade(g, gorram, hero, amber, 1, pot_twice, 2) && !strcmp(said(g), "That cannot be traded."));
+    KD_CHECK(t, !kd_barter_trade(g, gorram, hero, amber, 1, pot_twice, 2) && !strcmp(kd_st_said(g), "That cannot be traded."));
     TradeLine quest[] = {{KD_I_TALLY_CORD, 1}};
     KD_CHECK(t, kd_inv_count(hero, KD_I_TALLY_CORD) == 1);
-    KD_CHECK(t, !kd_barter_trade(g, gorram, hero, quest, 1, nullptr, 0) && !strcmp(said(g), "That cannot be traded."));
+    KD_CHECK(t, !kd_barter_trade(g, gorram, hero, quest, 1, nullptr, 0) && !strcmp(kd_st_said(g), "That cannot be traded."));
     KD_CHECK(t, same_pack(hero, h0.inv) && same_pack(gorram, g0.inv));
 
     // 3 offered against 3 asked at 120 %: "They ask" is 4, and it is not enough.
@@ -185,7 +174,7 @@ void kd_st_barter_step(KdTest *t) {
     KD_CHECK(t, kd_barter_value(g, gorram, club, 1, true) == 3 && kd_barter_value(g, gorram, torch_cord, 2, false) == 3);
     KD_CHECK(t, kd_barter_ask(3, kd_barter_percent(g, gorram, hero)) == 4);
     KD_CHECK(t, !kd_barter_trade(g, gorram, hero, club, 1, torch_cord, 2));
-    KD_CHECK(t, !strcmp(said(g), "Gorram Twice-Traded shakes their head: \"Not enough.\""));
+    KD_CHECK(t, !strcmp(kd_st_said(g), "Gorram Twice-Traded shakes their head: \"Not enough.\""));
     hero->attr[KD_ATTR_WITS] = 12;
     // -9 regard only raises the price (floor(-9/4) is -3); at -10 there is no trade at all.
     g->reputation[KD_P_STONEFOLK] = -9;
@@ -193,13 +182,13 @@ void kd_st_barter_step(KdTest *t) {
     KD_CHECK(t, kd_barter_trade(g, gorram, hero, amber, 1, nullptr, 0));
     g->reputation[KD_P_STONEFOLK] = -10;
     KD_CHECK(t, !kd_barter_trade(g, gorram, hero, amber, 1, nullptr, 0));
-    KD_CHECK(t, !strcmp(said(g), "Gorram Twice-Traded will not trade with you."));
+    KD_CHECK(t, !strcmp(kd_st_said(g), "Gorram Twice-Traded will not trade with you."));
     g->reputation[KD_P_STONEFOLK] = 0;
 
     // More than the runner can carry.
     kd_inv_add(gorram, KD_I_LOG, 6);
     TradeLine logs[] = {{KD_I_LOG, 6}}, much_amber[] = {{KD_I_AMBER, 4}};
-    KD_CHECK(t, !kd_barter_trade(g, gorram, hero, much_amber, 1, logs, 1) && !strcmp(said(g), "Sael cannot carry that much."));
+    KD_CHECK(t, !kd_barter_trade(g, gorram, hero, much_amber, 1, logs, 1) && !strcmp(kd_st_said(g), "Sael cannot carry that much."));
     kd_inv_remove(gorram, KD_I_LOG, 6);
 
     // A trader whose pack is full takes nothing it cannot hold: the trade is
@@ -214,8 +203,8 @@ void kd_st_barter_step(KdTest *t) {
         Entity i0 = *ibbe;
         lines = g->log_total;
         KD_CHECK(t, !kd_barter_trade(g, ibbe, hero, bag, 1, cord, 1));
-        KD_CHECK(t, !strcmp(said(g), "Ibbe has no room for that."));
-        KD_CHECK(t, !said_lately(g, "The trade is made.", (int)(g->log_total - lines)));
+        KD_CHECK(t, !strcmp(kd_st_said(g), "Ibbe has no room for that."));
+        KD_CHECK(t, !kd_st_said_lately(g, "The trade is made.", (int)(g->log_total - lines)));
         KD_CHECK(t, same_pack(hero, h0.inv) && same_pack(ibbe, i0.inv));
         // With one place free the same trade goes through.
         kd_inv_remove(ibbe, KD_I_SPINDLE, 1);
@@ -242,7 +231,7 @@ void kd_st_barter_step(KdTest *t) {
     h0 = *hero;
     g0 = *gorram;
     KD_CHECK(t, !kd_barter_trade(g, gorram, hero, one_amber, 1, skin, 1));
-    KD_CHECK(t, !strcmp(said(g), "Sael has no room for that."));
+    KD_CHECK(t, !strcmp(kd_st_said(g), "Sael has no room for that."));
     KD_CHECK(t, same_pack(hero, h0.inv) && same_pack(gorram, g0.inv));
     memcpy(g->ground, saved_ground, sizeof saved_ground);
     g->ground_count = saved_count;
@@ -321,7 +310,7 @@ void kd_st_presence(KdTest *t) {
     kd_game_update_sight(g);
     kd_flag_set(g, KD_F_PARLEY_HINTED, false);
     kd_presence_hint(g);
-    KD_CHECK(t, kd_flag(g, KD_F_PARLEY_HINTED) && strstr(said(g), "Not every fight has to be fought.") == said(g));
+    KD_CHECK(t, kd_flag(g, KD_F_PARLEY_HINTED) && strstr(kd_st_said(g), "Not every fight has to be fought.") == kd_st_said(g));
     uint32_t lines = g->log_total;
     kd_presence_hint(g);
     KD_CHECK(t, g->log_total == lines);
@@ -329,7 +318,7 @@ void kd_st_presence(KdTest *t) {
     // A wolf does not reason: refused, no try used, no time.
     Entity *wolf = spawn(g, KD_C_DIRE_WOLF, FX, FY + 2);
     wolf->attitude = KD_ATT_HOSTILE;
-    KD_CHECK(t, kd_parley(g, hero, wolf) == KD_R_REFUSED && !strcmp(said(g), "The dire wolf is in no mood for words."));
+    KD_CHECK(t, kd_parley(g, hero, wolf) == KD_R_REFUSED && !strcmp(kd_st_said(g), "The dire wolf is in no mood for words."));
     KD_CHECK(t, !(wolf->flags & KD_EF_PARLEYED));
     kd_entity_remove(g, kd_entity_id(g, wolf));
 
@@ -338,7 +327,7 @@ void kd_st_presence(KdTest *t) {
     Entity *irrek = spawn(g, KD_C_IRREK, FX - 8, FY + 8);
     irrek->attitude = KD_ATT_HOSTILE;
     KD_CHECK(t, !kd_presence_can_parley(g, irrek));
-    KD_CHECK(t, kd_parley(g, hero, irrek) == KD_R_REFUSED && !strcmp(said(g), "Irrek Cinder-Tongue will not hear you now."));
+    KD_CHECK(t, kd_parley(g, hero, irrek) == KD_R_REFUSED && !strcmp(kd_st_said(g), "Irrek Cinder-Tongue will not hear you now."));
     Entity *sleeper = spawn(g, KD_C_ASHEN_RAIDER, FX - 8, FY - 8);
     KD_CHECK(t, kd_presence_can_parley(g, sleeper));
     kd_entity_add_status(sleeper, KD_ST_ASLEEP, 10);
@@ -370,8 +359,8 @@ void kd_st_presence(KdTest *t) {
     uint32_t xp = hero->xp;
     next_roll(g, kd_presence_parley_chance(hero, raider), true);
     KD_CHECK(t, kd_parley(g, hero, raider) == KD_R_TURN);
-    KD_CHECK(t, said_lately(g, "Sael speaks, and the Ashen raider lowers their weapon."));
-    KD_CHECK(t, said_lately(g, "The one beside them follows suit."));
+    KD_CHECK(t, kd_st_said_lately(g, "Sael speaks, and the Ashen raider lowers their weapon."));
+    KD_CHECK(t, kd_st_said_lately(g, "The one beside them follows suit."));
     KD_CHECK(t, raider->attitude == KD_ATT_NEUTRAL && raider->behave == KD_BH_PASSIVE && raider->target == 0);
     KD_CHECK(t, (raider->flags & KD_EF_PARLEYED) && !(raider->flags & KD_EF_AWARE) && raider->ai_state == KD_AIS_IDLE);
     KD_CHECK(t, mate->attitude == KD_ATT_NEUTRAL && mate->behave == KD_BH_PASSIVE && (mate->flags & KD_EF_PARLEYED));
@@ -379,16 +368,16 @@ void kd_st_presence(KdTest *t) {
     KD_CHECK(t, bruiser->attitude == KD_ATT_HOSTILE && !(bruiser->flags & KD_EF_PARLEYED));
     // Half of each raider's 30 experience, the speaker's share a quarter more.
     KD_CHECK(t, hero->xp == xp + 2 * (15 + 3));
-    KD_CHECK(t, said_lately(g, "The party gains 15 experience."));
+    KD_CHECK(t, kd_st_said_lately(g, "The party gains 15 experience."));
     // One try each.
     raider->attitude = KD_ATT_HOSTILE;
     KD_CHECK(t, kd_parley(g, hero, raider) == KD_R_REFUSED &&
-                    !strcmp(said(g), "The Ashen raider will not listen to you again."));
+                    !strcmp(kd_st_said(g), "The Ashen raider will not listen to you again."));
 
     // A failed word: the foe sneers and comes on, at the speaker.
     next_roll(g, kd_presence_parley_chance(hero, far_one), false);
     KD_CHECK(t, kd_parley(g, hero, far_one) == KD_R_TURN);
-    KD_CHECK(t, !strcmp(said(g), "The Ashen raider hears Sael out, then sneers and comes on."));
+    KD_CHECK(t, !strcmp(kd_st_said(g), "The Ashen raider hears Sael out, then sneers and comes on."));
     KD_CHECK(t, (far_one->flags & KD_EF_PARLEYED) && (far_one->flags & KD_EF_AWARE));
     KD_CHECK(t, far_one->target == kd_entity_id(g, hero) && far_one->ai_state == KD_AIS_HUNT);
 
@@ -396,7 +385,7 @@ void kd_st_presence(KdTest *t) {
     Entity *other = spawn(g, KD_C_ASHEN_HUNTER, FX - 2, FY);
     next_roll(g, kd_presence_parley_chance(hero, other), true);
     KD_CHECK(t, kd_parley(g, hero, other) == KD_R_TURN && other->attitude == KD_ATT_NEUTRAL);
-    KD_CHECK(t, !strcmp(said(g, 1), "Sael speaks, and the Ashen hunter lowers their weapon."));
+    KD_CHECK(t, !strcmp(kd_st_said(g, 1), "Sael speaks, and the Ashen hunter lowers their weapon."));
 
     // Staring down a beast on its own ground: 5 x (level + 2 x presence - beast's level - 24), 0..75.
     Entity *horn = spawn(g, KD_C_THREE_HORN, FX, FY - 5);
@@ -410,7 +399,7 @@ void kd_st_presence(KdTest *t) {
     KD_CHECK(t, kd_presence_stare_chance(hero, scar) == 0 && !kd_presence_stare_down(g, scar));
     next_roll(g, 75, true);
     KD_CHECK(t, kd_presence_stare_down(g, horn) && (horn->flags & KD_EF_PARLEYED));
-    KD_CHECK(t, !strcmp(said(g), "Sael stands its ground. The three-horn snorts, then turns away."));
+    KD_CHECK(t, !strcmp(kd_st_said(g), "Sael stands its ground. The three-horn snorts, then turns away."));
     hero->level = 1;
     hero->attr[KD_ATTR_WITS] = 12;
     hero->attr[KD_ATTR_GRACE] = 14;
@@ -430,7 +419,7 @@ void kd_st_presence(KdTest *t) {
     next_roll(g, 30, true);
     KD_CHECK(t, kd_presence_falter(g, brute, hero) && kd_entity_has_status(brute, KD_ST_FRIGHTENED));
     KD_CHECK(t, brute->status_turns[KD_ST_FRIGHTENED] == 6);
-    KD_CHECK(t, !strcmp(said(g), "The Ashen raider falters at the sight of Sael's war paint."));
+    KD_CHECK(t, !strcmp(kd_st_said(g), "The Ashen raider falters at the sight of Sael's war paint."));
     next_roll(g, 30, true);
     KD_CHECK(t, !kd_presence_falter(g, brute, hero));  // already frightened
     kd_entity_clear_status(brute, KD_ST_FRIGHTENED);
@@ -478,7 +467,7 @@ void kd_st_dress(KdTest *t) {
     kd_inv_add(hero, KD_I_DYE_INDIGO, 2);
     uint32_t turn = g->turn;
     KD_CHECK(t, use_on(g, hero, KD_I_DYE_INDIGO, here) == KD_R_TURN && g->turn == turn + 1);
-    KD_CHECK(t, !strcmp(said(g), "Sael's woven tunic is now indigo."));
+    KD_CHECK(t, !strcmp(kd_st_said(g), "Sael's woven tunic is now indigo."));
     KD_CHECK(t, hero->dye[KD_SLOT_BODY] == KD_DYE_INDIGO && kd_presence(hero) == bare + 3);
     KD_CHECK(t, kd_inv_count(hero, KD_I_DYE_INDIGO) == 1);
     char name[64];
@@ -487,13 +476,13 @@ void kd_st_dress(KdTest *t) {
     kd_dress_worn_name(hero, KD_SLOT_HEAD, name, sizeof name);
     KD_CHECK(t, name[0] == 0);
     KD_CHECK(t, use_on(g, hero, KD_I_DYE_INDIGO, here) == KD_R_REFUSED && g->turn == turn + 1);
-    KD_CHECK(t, !strcmp(said(g), "Sael wears nothing woven that could take this colour."));
+    KD_CHECK(t, !strcmp(kd_st_said(g), "Sael wears nothing woven that could take this colour."));
     KD_CHECK(t, kd_inv_count(hero, KD_I_DYE_INDIGO) == 1);
 
     // The sash at the neck takes the next colour; a third dyed thing adds nothing more.
     for (int s = 0; s < KD_INV_SLOTS; s++)
         if (hero->inv[s].item == KD_I_SASH) kd_inv_equip(g, hero, s);
-    KD_CHECK(t, use_on(g, hero, KD_I_DYE_INDIGO, here) == KD_R_TURN && !strcmp(said(g), "Sael's sash is now indigo."));
+    KD_CHECK(t, use_on(g, hero, KD_I_DYE_INDIGO, here) == KD_R_TURN && !strcmp(kd_st_said(g), "Sael's sash is now indigo."));
     KD_CHECK(t, kd_presence(hero) == bare + 2 + 1 + 2);
     kd_inv_add(hero, KD_I_HEADBAND, 1);
     for (int s = 0; s < KD_INV_SLOTS; s++)
@@ -522,18 +511,18 @@ void kd_st_dress(KdTest *t) {
     kd_inv_add(hero, KD_I_PAINT_WAR, 1);
     kd_inv_add(hero, KD_I_PAINT_MUD, 2);
     KD_CHECK(t, use_on(g, hero, KD_I_PAINT_CEREMONIAL, here) == KD_R_TURN);
-    KD_CHECK(t, !strcmp(said(g), "Sael puts on ceremonial paint. It will last a day."));
+    KD_CHECK(t, !strcmp(kd_st_said(g), "Sael puts on ceremonial paint. It will last a day."));
     // The round the painting took is the first of its 720.
     KD_CHECK(t, hero->paint == KD_PAINT_CEREMONIAL && hero->paint_turns == KD_PAINT_TURNS - 1);
     KD_CHECK(t, kd_presence(hero) == bare + 3);
     KD_CHECK(t, use_on(g, hero, KD_I_PAINT_WAR, here) == KD_R_TURN);
-    KD_CHECK(t, !strcmp(said(g), "Sael wipes off the old paint and puts on war paint. It will last a day."));
+    KD_CHECK(t, !strcmp(kd_st_said(g), "Sael wipes off the old paint and puts on war paint. It will last a day."));
     KD_CHECK(t, hero->paint == KD_PAINT_WAR && kd_presence(hero) == bare - 2);
     // Paint wears off with the day, and says so.
     hero->paint_turns = 1;
     Action pass = kd_action(KD_V_PASS);
     kd_game_act(g, &pass);
-    KD_CHECK(t, hero->paint == 0 && hero->paint_turns == 0 && said_lately(g, "Sael's war paint has worn off."));
+    KD_CHECK(t, hero->paint == 0 && hero->paint_turns == 0 && kd_st_said_lately(g, "Sael's war paint has worn off."));
     KD_CHECK(t, kd_presence(hero) == bare);
     // Ash-and-mud hides; it does not change bearing.
     KD_CHECK(t, use_on(g, hero, KD_I_PAINT_MUD, here) == KD_R_TURN && kd_presence(hero) == bare);
@@ -547,10 +536,10 @@ void kd_st_dress(KdTest *t) {
     if (pell && stranger) {
         turn = g->turn;
         KD_CHECK(t, use_on(g, hero, KD_I_PAINT_MUD, stranger_at) == KD_R_REFUSED && g->turn == turn);
-        KD_CHECK(t, !strcmp(said(g), "Use it on yourself or on a companion beside you."));
+        KD_CHECK(t, !strcmp(kd_st_said(g), "Use it on yourself or on a companion beside you."));
         kd_party_add(g, pid);
         KD_CHECK(t, use_on(g, hero, KD_I_PAINT_MUD, pell->pos) == KD_R_TURN);
-        KD_CHECK(t, !strcmp(said(g), "Sael paints Pell's face with ash-and-mud. It will last a day."));
+        KD_CHECK(t, !strcmp(kd_st_said(g), "Sael paints Pell's face with ash-and-mud. It will last a day."));
         KD_CHECK(t, pell->paint == KD_PAINT_MUD && pell->paint_turns == KD_PAINT_TURNS - 1 && kd_inv_count(hero, KD_I_PAINT_MUD) == 0);
     }
     kd_game_free(g);
