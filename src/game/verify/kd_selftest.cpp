@@ -53,11 +53,13 @@ static const KdGroupFn groups[] = {
     kd_st_moving,
     kd_st_sight,
     kd_st_inventory,
+    kd_st_save,
     kd_st_combat,
     kd_st_items,
     kd_st_crafting,
     kd_st_new_hero,
     kd_st_rest,
+    kd_st_phase2_save,
     kd_st_designed_world,
     kd_st_soak,
 };

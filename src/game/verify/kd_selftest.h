@@ -36,10 +36,13 @@ void kd_st_world(KdTest *t);
 void kd_st_moving(KdTest *t);
 void kd_st_sight(KdTest *t);
 void kd_st_inventory(KdTest *t);
+void kd_st_save(KdTest *t);
 void kd_st_combat(KdTest *t);
 void kd_st_items(KdTest *t);
 void kd_st_crafting(KdTest *t);
 void kd_st_new_hero(KdTest *t);
 void kd_st_rest(KdTest *t);
+// The save step of the path-finding group; a group of its own until that group joins it.
+void kd_st_phase2_save(KdTest *t);
 void kd_st_designed_world(KdTest *t);
 void kd_st_soak(KdTest *t);
