@@ -455,7 +455,8 @@ bool entity_sound(const Game *g, const Entity *e) {
     // A person may have no body of a kind; a creature always has one, and no person's place.
     if (e->creature >= KD_C_COUNT || e->npc >= KD_N_COUNT) return false;
     if (e->kind == KD_ENT_CREATURE && (e->creature == 0 || e->npc != 0)) return false;
-    if (!on_map(g, e->map, e->pos) || !on_map(g, e->map, e->home)) return false;
+    // Where it stands is on its map; where it came from is checked with the party known.
+    if (!on_map(g, e->map, e->pos)) return false;
     if (e->level < 1) return false;
     if (e->hp < 0 || e->hp > e->hp_max || e->fp < 0 || e->fp > e->fp_max) return false;
     if (e->people >= KD_P_COUNT || e->behave > KD_BH_AMBUSH || e->ai_state > KD_AIS_FLEE) return false;
@@ -724,7 +725,14 @@ bool game_whole(const Game *g) {
     }
     for (int i = 1; i < g->ent_count; i++) {
         const Entity *e = &g->ents[i];
-        if (e->kind && (e->flags & KD_EF_PARTY) && !kd_game_is_party(g, (kd_eid)i)) return false;
+        if (!e->kind) continue;
+        bool member = kd_game_is_party(g, (kd_eid)i);
+        if ((e->flags & KD_EF_PARTY) && !member) return false;
+        // A being's home is on its map; one who travels with the party keeps
+        // the home it had where it joined, on whichever map that was.
+        int hx = kd_pos_x(e->home), hy = kd_pos_y(e->home);
+        if (member ? hx < 0 || hy < 0 || hx >= KD_MAX_MAP_SIDE || hy >= KD_MAX_MAP_SIDE : !on_map(g, e->map, e->home))
+            return false;
     }
     for (int i = 1; i < g->ent_count; i++) {
         const Entity *e = &g->ents[i];

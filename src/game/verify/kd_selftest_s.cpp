@@ -7,6 +7,7 @@
 #include "persist/kd_save.h"
 #include "rules/kd_action.h"
 #include "rules/kd_inventory.h"
+#include "rules/kd_move.h"
 #include "rules/kd_newgame.h"
 #include "core/kd_game.h"
 #include "core/kd_log.h"
@@ -300,6 +301,10 @@ void kd_st_phase2_save(KdTest *t) {
         friend_id = kd_entity_spawn_person(g, KD_N_WEN, hero->map, beside);
     KD_CHECK(t, friend_id && kd_party_add(g, friend_id));
     walk(g, 30);
+    // Down in the Cold Cave, far from where either of them stood at first.
+    kd_move_party(g, KD_MAP_STARTER_CAVE, 10, 9);
+    KD_CHECK(t, hero->map == KD_MAP_STARTER_CAVE);
+    walk(g, 6);
     kd_game_set_combat(g, true);
     mark_late_fields(g);
 
