@@ -42,6 +42,13 @@ extern const PanelDef kd_panel_map;
 extern const PanelDef kd_panel_craft;
 extern const PanelDef kd_panel_rest;
 extern const PanelDef kd_panel_level;
+extern const PanelDef kd_panel_menu;
+extern const PanelDef kd_panel_save;
+extern const PanelDef kd_panel_load;
+// The dialog of the seven places, which Save and Load share (panels/kd_panel_save.cpp).
+void kd_places_open(App *app);
+void kd_places_draw(App *app, bool save);
+bool kd_places_input(App *app, const InputEvent *ev, bool save);
 // Takes the game's level-up request and opens Level when the moment allows.
 void kd_panel_level_request(App *app);
 
