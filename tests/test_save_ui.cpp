@@ -179,6 +179,9 @@ TEST_F(SaveUi, RefusalsSayWhy) {
     play("f5");
     EXPECT_EQ(said(), "You cannot save with an enemy this close.");
     EXPECT_FALSE(there(KD_SLOT_QUICK));
+    // The autosave is taken all the same: reloading it only brings back this moment.
+    EXPECT_TRUE(kd_autosave(g, app.quick_path));
+    EXPECT_TRUE(there(KD_SLOT_AUTO));
     wolf->flags |= KD_EF_DEAD;
     // No save folder for this run: saving and loading both say so.
     app.quick_path[0] = 0;

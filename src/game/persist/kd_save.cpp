@@ -967,9 +967,9 @@ int kd_newest_slot(const char *quick_path) {
 
 // ------------------------------------------------------------ saving and loading from the game
 
-const char *kd_save_refusal(const Game *g) {
-    if (!g) return nullptr;
-    if (g->talk.active) return "You cannot save in the middle of a talk.";
+namespace {
+
+const char *foe_close(const Game *g) {
     const Entity *l = kd_game_leader(g);
     if (!l) return nullptr;
     const uint32_t out = KD_ST_BIT(KD_ST_ASLEEP) | KD_ST_BIT(KD_ST_STUNNED) | KD_ST_BIT(KD_ST_CALMED) |
@@ -983,9 +983,10 @@ const char *kd_save_refusal(const Game *g) {
     return nullptr;
 }
 
-bool kd_save_slot(Game *g, const char *quick_path, int slot) {
+bool save_to_slot(Game *g, const char *quick_path, int slot, bool foes_matter) {
     if (!g || g->game_over) return false;
-    const char *why = kd_save_refusal(g);
+    const char *why = g->talk.active ? "You cannot save in the middle of a talk." : nullptr;
+    if (!why && foes_matter) why = foe_close(g);
     if (why) {
         kd_log(g, KD_LK_SYSTEM, "%s", why);
         return false;
@@ -1003,6 +1004,18 @@ bool kd_save_slot(Game *g, const char *quick_path, int slot) {
     kd_log(g, KD_LK_SYSTEM, "%s", "Game saved.");
     return true;
 }
+
+}  // namespace
+
+const char *kd_save_refusal(const Game *g) {
+    if (!g) return nullptr;
+    if (g->talk.active) return "You cannot save in the middle of a talk.";
+    return foe_close(g);
+}
+
+bool kd_save_slot(Game *g, const char *quick_path, int slot) { return save_to_slot(g, quick_path, slot, true); }
+
+bool kd_autosave(Game *g, const char *quick_path) { return save_to_slot(g, quick_path, KD_SLOT_AUTO, false); }
 
 Game *kd_load_slot(Game *g, const char *quick_path, int slot) {
     char path[PATH_MAX_SAVE];

@@ -79,6 +79,12 @@ const char *kd_save_refusal(const Game *g);
 // line during a talk or with a foe close by, or when saving is off; then
 // "Game saved." or "Not saved: %s". True when the file was written.
 bool kd_save_slot(Game *g, const char *quick_path, int slot);
+// The autosave (slot 6), which the game writes itself on coming onto another
+// map and on leaving for the title or quitting. As a manual save, but a foe
+// close by does not stop it: the foe that greets the party on arrival would
+// otherwise keep every arrival out of it, and quitting beside one would lose
+// the journey. Reloading it only brings the party back to that same moment.
+bool kd_autosave(Game *g, const char *quick_path);
 // Loading from the game: the loaded game (with "Game loaded." in its log), or
 // null with "Not loaded: %s" in the current game's log. The caller swaps the
 // games and frees the old one.

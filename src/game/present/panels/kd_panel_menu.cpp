@@ -30,7 +30,7 @@ void menu_act(App *app, int row) {
     case 5: kd_ui_leave_to_title(app); return;
     case 6:
         // Saved quietly unless the journey is over; the save says why it was not.
-        if (app->game) kd_save_slot(app->game, app->quick_path, KD_SLOT_AUTO);
+        if (app->game) kd_autosave(app->game, app->quick_path);
         app->quit = true;
         return;
     default: return;
@@ -41,9 +41,12 @@ void menu_draw(App *app) {
     KdRect r = kd_dialog_rect(380, 412);
     kd_dialog_frame(r, "Ettermark Deep");
     int clicked = -1;
+    // The pointer chooses when it moves, so that a pointer left resting on
+    // the menu does not take the choice back from the keys every frame.
+    bool moved = kd_ui_state()->in.moved;
     for (int i = 0; i < MENU_ROWS; i++) {
         KdRect b = {r.x + 24, r.y + 68 + 46.0f * i, r.w - 48, 38};
-        if (kd_ui_hover(b)) menu_choice = i;
+        if (moved && kd_ui_hover(b)) menu_choice = i;
         if (kd_button(b, menu_labels[i], i == menu_choice, 0)) clicked = i;
     }
     if (clicked >= 0) menu_act(app, clicked);

@@ -138,7 +138,7 @@ void kd_ui_autosave_watch(App *app) {
     bool same_game = g == watch.game && gen == watch.gen;
     if (same_game && map >= 0 && watch.map >= 0 && map != watch.map && !app->headless &&
         kd_ui_screen() != KD_PANEL_TITLE)
-        kd_save_slot(g, app->quick_path, KD_SLOT_AUTO);
+        kd_autosave(g, app->quick_path);
     watch = {g, gen, map};
 }
 
@@ -148,7 +148,7 @@ void kd_ui_leave_to_title(App *app) {
         kd_ui_close();
         return;
     }
-    if (app && app->game) kd_save_slot(app->game, app->quick_path, KD_SLOT_AUTO);
+    if (app && app->game) kd_autosave(app->game, app->quick_path);
     kd_ui_open(KD_PANEL_TITLE);
 }
 
