@@ -25,13 +25,15 @@ PREFIX=/usr/local
 SDL_MIN=3.2.0
 
 # Always needed: tool chain, libraries the game links, test and benchmark tools,
-# fonts, and what the window smoke tests run under.
+# fonts, what the window smoke tests run under, and Clang with its libFuzzer
+# runtime for the save reader's fuzz test.
 BASE_PKGS=(
   build-essential cmake ninja-build pkg-config git ca-certificates xz-utils dpkg-dev
   libfreetype-dev libstb-dev libfontconfig-dev fonts-dejavu-core fonts-liberation
   libgtest-dev libgmock-dev libbenchmark-dev imagemagick librsvg2-bin
   libtcod-dev
   xvfb xauth xdotool procps
+  clang libclang-rt-dev
 )
 
 # Only needed when SDL3 has to be built here: the development files of every video

@@ -612,9 +612,14 @@ void kd_input_world_key(App *app, const InputEvent *ev) {
         return;
     }
     if (ev->repeat) return;
-    // Ctrl+L, Ctrl+Q and Ctrl+S open the load, title and save screens; with
-    // those not in the game, Ctrl does nothing here.
-    if (is_ctrl(mod)) return;
+    // Ctrl+L, Ctrl+Q and Ctrl+S open the load, title and save screens; Ctrl
+    // with any other key does nothing here.
+    if (is_ctrl(mod)) {
+        if (key == 's') kd_ui_open(KD_PANEL_SAVE);
+        else if (key == 'l') kd_ui_open(KD_PANEL_LOAD);
+        else if (key == 'q') kd_ui_leave_to_title(app);
+        return;
+    }
     switch (key) {
     case SDLK_TAB: select_by(g, is_shift(mod) ? -1 : 1); return;
     case SDLK_ESCAPE: kd_ui_open(KD_PANEL_MENU); return;

@@ -34,7 +34,10 @@ const PanelDef panel_items = {"Items", kd_items_open, kd_items_draw, kd_items_in
 
 const PanelDef *kd_panel_def(int id) {
     switch (id) {
+    case KD_PANEL_MENU: return &kd_panel_menu;
     case KD_PANEL_HELP: return &kd_panel_help;
+    case KD_PANEL_SAVE: return &kd_panel_save;
+    case KD_PANEL_LOAD: return &kd_panel_load;
     case KD_PANEL_ITEMS: return &panel_items;
     case KD_PANEL_MAP: return &kd_panel_map;
     case KD_PANEL_GET: return &kd_panel_get;

@@ -52,6 +52,13 @@ void kd_panel_talk_update(App *app);
 void kd_talk_words_draw(App *app, KdRect r);
 // Says a word to the open talk as the player would, into the transcript.
 void kd_talk_panel_say(App *app, const char *word, const char *shown);
+extern const PanelDef kd_panel_menu;
+extern const PanelDef kd_panel_save;
+extern const PanelDef kd_panel_load;
+// The dialog of the seven places, which Save and Load share (panels/kd_panel_save.cpp).
+void kd_places_open(App *app);
+void kd_places_draw(App *app, bool save);
+bool kd_places_input(App *app, const InputEvent *ev, bool save);
 // Takes the game's level-up request and opens Level when the moment allows.
 void kd_panel_level_request(App *app);
 extern const PanelDef kd_panel_barter;

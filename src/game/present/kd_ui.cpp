@@ -9,6 +9,7 @@
 #include "kd_view.h"
 #include "present/kd_app_record.h"
 #include "core/kd_game.h"
+#include "persist/kd_save.h"
 #include <SDL3/SDL.h>
 #include <cstring>
 
@@ -81,6 +82,17 @@ void kd_ui_input(App *app, const InputEvent *ev) {
         return;
     }
     kd_ui_walk_stop();
+    // Quick save and quick load, wherever the player is but in a talk or on the title.
+    if ((ev->key == SDLK_F5 || ev->key == SDLK_F8) && ui.panel != KD_PANEL_TALK && ui.panel != KD_PANEL_TITLE) {
+        if (ev->repeat) return;
+        if (ev->key == SDLK_F5) {
+            if (kd_ui_quick_save(app, KD_SLOT_QUICK)) kd_sound_play(KD_SND_SAVED);
+            return;
+        }
+        if (ui.panel) kd_ui_close();
+        kd_ui_quick_load(app, KD_SLOT_QUICK);
+        return;
+    }
     if (ui.panel) {
         int before = ui.panel;
         const PanelDef *d = kd_panel_def(before);
@@ -103,6 +115,7 @@ void kd_ui_update(App *app) {
     kd_input_update(app);
     kd_panel_talk_update(app);
     kd_panel_barter_request(app);
+    kd_ui_autosave_watch(app);
     kd_panel_level_request(app);
 }
 

@@ -133,6 +133,15 @@ int kd_ui_screen(void);
 const UiState *kd_ui_state(void);
 UiState *kd_ui_mut(void);
 App *kd_ui_app(void);
+// Saving to and loading from a place (0 the quick save .. 6 the autosave),
+// with the game's refusals and messages; a loaded game replaces the App's.
+bool kd_ui_quick_save(App *app, int slot);
+bool kd_ui_quick_load(App *app, int slot);
+// Once a frame: the autosave when the leader has come onto another map since
+// the last frame (not in a game just made or loaded, not headless, not on the title).
+void kd_ui_autosave_watch(App *app);
+// Leaving a journey for the title: the autosave first, unless the journey is over.
+void kd_ui_leave_to_title(App *app);
 // Whoever replaces the App's game calls this: the pending verb, walking and
 // the message history start afresh and the view forgets its slide.
 void kd_ui_game_replaced(App *app);

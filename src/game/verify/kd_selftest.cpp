@@ -68,6 +68,7 @@ static const KdGroupFn groups[] = {
     kd_st_wandering,
     kd_st_inventory,
     kd_st_conversation,
+    kd_st_save,
     kd_st_combat,
     kd_st_items,
     kd_st_round,

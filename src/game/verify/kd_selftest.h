@@ -48,6 +48,7 @@ void kd_st_sight(KdTest *t);
 void kd_st_wandering(KdTest *t);
 void kd_st_inventory(KdTest *t);
 void kd_st_conversation(KdTest *t);
+void kd_st_save(KdTest *t);
 void kd_st_combat(KdTest *t);
 void kd_st_items(KdTest *t);
 // The behaviours of beasts (warning, keeping off, fleeing, packs, ambush,
@@ -59,6 +60,8 @@ void kd_st_new_hero(KdTest *t);
 void kd_st_rites(KdTest *t);
 void kd_st_rest(KdTest *t);
 void kd_st_paths_hazards_encounters(KdTest *t);
+// The save step of the path-finding group (checks only, no group line).
+void kd_st_phase2_save(KdTest *t);
 void kd_st_designed_world(KdTest *t);
 void kd_st_talk_tables(KdTest *t);
 void kd_st_side_quests_talk(KdTest *t);

@@ -722,6 +722,7 @@ void kd_st_paths_hazards_encounters(KdTest *t) {
         encounters(t, s);
         s.close();
     }
+    kd_st_phase2_save(t);
     kd_test_group_end(t, group, start);
 }
 

@@ -13,6 +13,7 @@
 #include "rules/kd_newgame.h"
 #include "content/kd_creatures.h"
 #include "content/kd_people.h"
+#include "persist/kd_save.h"
 #include <cstdio>
 #include <cstring>
 
@@ -319,6 +320,31 @@ int play_one(Game *g, Player *p) {
     stir_party(g, p);
     return verb;
 }
+// Every 250 actions the game goes through memory: saved, loaded and saved
+// again, the two files alike; the loaded game plays on.
+Game *save_round_trip(Game *g, SoakRun *r) {
+    KdBuf first = {}, second = {};
+    if (!kd_save_to_buf(g, &first)) {
+        soak_fail("save to memory", 0, 0, r);
+        return g;
+    }
+    char err[128] = "";
+    Game *loaded = kd_save_from_buf(first.data, first.len, err, sizeof err);
+    if (!loaded) {
+        soak_fail("load from memory", 0, 0, r);
+        if (r->sink && r->failures <= 40) r->sink(err, r->user);
+        kd_buf_free(&first);
+        return g;
+    }
+    bool same = kd_save_to_buf(loaded, &second) && second.len == first.len &&
+                memcmp(first.data, second.data, first.len) == 0;
+    if (!same) soak_fail("save / load / save differs", (int)first.len, (int)second.len, r);
+    kd_buf_free(&first);
+    kd_buf_free(&second);
+    kd_game_free(g);
+    return loaded;
+}
+
 }  // namespace
 
 int kd_soak_run(uint32_t seed, long actions, KdSink sink, void *user) {
@@ -369,8 +395,7 @@ int kd_soak_run(uint32_t seed, long actions, KdSink sink, void *user) {
             maps_seen |= 1ull << leader->map;
             visited++;
         }
-        // Every 250 actions the game goes through a save and a load here,
-        // once games can be written down.
+        if (n % 250 == 0) g = save_round_trip(g, &run);
         if (run.failures > 40) break;
         if (n % 5000 == 0 && sink) {
             char buf[160];

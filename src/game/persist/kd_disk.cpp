@@ -1,0 +1,224 @@
+// File access for the save files, on the system's own calls. A save must
+// survive a crash or a power cut at any moment, so writing goes down to the
+// disk (the file's bytes, then the folder's entry) before anything is renamed.
+#include "kd_disk.h"
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#if defined(_WIN32)
+#include <direct.h>
+#include <io.h>
+#else
+#include <dirent.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+#if defined(_WIN32)
+int sys_open(const char *path, int flags, int mode) { return _open(path, flags | _O_BINARY, mode); }
+int sys_close(int fd) { return _close(fd); }
+long sys_read(int fd, void *b, size_t n) { return _read(fd, b, (unsigned)n); }
+long sys_write(int fd, const void *b, size_t n) { return _write(fd, b, (unsigned)n); }
+int sys_sync(int fd) { return _commit(fd); }
+#else
+int sys_open(const char *path, int flags, int mode) { return open(path, flags | O_CLOEXEC, mode); }
+int sys_close(int fd) { return close(fd); }
+long sys_read(int fd, void *b, size_t n) { return (long)read(fd, b, n); }
+long sys_write(int fd, const void *b, size_t n) { return (long)write(fd, b, n); }
+int sys_sync(int fd) { return fsync(fd); }
+#endif
+
+bool is_plain_file(const char *path, struct stat *st) {
+    if (!path || !*path || stat(path, st) != 0) return false;
+    return (st->st_mode & S_IFMT) == S_IFREG;
+}
+
+}  // namespace
+
+uint8_t *kd_disk_read(const char *path, size_t max, size_t *len, int *why) {
+    int dummy;
+    if (!why) why = &dummy;
+    if (len) *len = 0;
+    struct stat st;
+    // A folder or a device is no save: reading a pipe could wait forever.
+    if (!is_plain_file(path, &st)) {
+        *why = KD_DISK_MISSING;
+        return nullptr;
+    }
+    int fd = sys_open(path, O_RDONLY, 0);
+    if (fd < 0) {
+        *why = errno == ENOENT ? KD_DISK_MISSING : KD_DISK_UNREADABLE;
+        return nullptr;
+    }
+    // The open file's own size decides: the name may have been replaced meanwhile.
+    if (fstat(fd, &st) != 0 || (st.st_mode & S_IFMT) != S_IFREG) {
+        sys_close(fd);
+        *why = KD_DISK_UNREADABLE;
+        return nullptr;
+    }
+    if (st.st_size <= 0 || (uint64_t)st.st_size > (uint64_t)max) {
+        sys_close(fd);
+        *why = st.st_size <= 0 ? KD_DISK_EMPTY : KD_DISK_TOO_LARGE;
+        return nullptr;
+    }
+    size_t size = (size_t)st.st_size;
+    uint8_t *bytes = (uint8_t *)malloc(size);
+    if (!bytes) {
+        sys_close(fd);
+        *why = KD_DISK_UNREADABLE;
+        return nullptr;
+    }
+    size_t got = 0;
+    while (got < size) {
+        long n = sys_read(fd, bytes + got, size - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += (size_t)n;
+    }
+    sys_close(fd);
+    if (got != size) {
+        free(bytes);
+        *why = KD_DISK_UNREADABLE;
+        return nullptr;
+    }
+    *why = KD_DISK_OK;
+    if (len) *len = size;
+    return bytes;
+}
+
+void kd_disk_free(void *bytes) { free(bytes); }
+
+bool kd_disk_write_synced(const char *path, const void *bytes, size_t len) {
+    if (!path || !*path) return false;
+    int fd = sys_open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) return false;
+    const uint8_t *p = (const uint8_t *)bytes;
+    size_t done = 0;
+    bool ok = true;
+    while (done < len) {
+        long n = sys_write(fd, p + done, len - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        done += (size_t)n;
+    }
+    // The bytes reach the disk before the name that points at them is changed.
+    if (ok && sys_sync(fd) != 0) ok = false;
+    if (sys_close(fd) != 0) ok = false;
+    return ok;
+}
+
+void kd_disk_sync_folder_of(const char *path) {
+#if defined(_WIN32)
+    (void)path;  // Windows writes a rename's folder entry itself.
+#else
+    if (!path) return;
+    char folder[1024];
+    const char *slash = strrchr(path, '/');
+    if (!slash) {
+        snprintf(folder, sizeof folder, ".");
+    } else {
+        size_t n = (size_t)(slash - path);
+        if (n == 0) n = 1;  // the root folder
+        if (n >= sizeof folder) return;
+        memcpy(folder, path, n);
+        folder[n] = 0;
+    }
+    int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+#endif
+}
+
+bool kd_disk_rename(const char *from, const char *to) { return from && to && rename(from, to) == 0; }
+
+bool kd_disk_remove(const char *path) { return path && remove(path) == 0; }
+
+bool kd_disk_file_time(const char *path, int64_t *mtime) {
+    struct stat st;
+    if (!is_plain_file(path, &st)) return false;
+    if (mtime) *mtime = (int64_t)st.st_mtime;
+    return true;
+}
+
+void kd_disk_time_text(int64_t t, char *buf, size_t size) {
+    if (!buf || size == 0) return;
+    time_t tt = (time_t)t;
+    struct tm lt;
+#if defined(_WIN32)
+    bool ok = localtime_s(&lt, &tt) == 0;
+#else
+    bool ok = localtime_r(&tt, &lt) != nullptr;
+#endif
+    if (!ok) {
+        snprintf(buf, size, "?");
+        return;
+    }
+    snprintf(buf, size, "%04d-%02d-%02d  %02d:%02d", lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday, lt.tm_hour,
+             lt.tm_min);
+}
+
+bool kd_disk_temp_folder(const char *tag, char *buf, size_t size) {
+    if (!buf || size == 0) return false;
+#if defined(_WIN32)
+    const char *base = getenv("TEMP");
+    if (!base) base = ".";
+    for (int i = 0; i < 1000; i++) {
+        snprintf(buf, size, "%s\\kd_%s_%d_%d", base, tag ? tag : "tmp", (int)time(nullptr) % 100000, i);
+        if (_mkdir(buf) == 0) return true;
+    }
+    return false;
+#else
+    const char *base = getenv("TMPDIR");
+    if (!base || !*base) base = "/tmp";
+    int n = snprintf(buf, size, "%s/kd_%s_XXXXXX", base, tag ? tag : "tmp");
+    if (n < 0 || (size_t)n >= size) return false;
+    return mkdtemp(buf) != nullptr;
+#endif
+}
+
+bool kd_disk_make_folder(const char *path) {
+#if defined(_WIN32)
+    return path && (_mkdir(path) == 0 || errno == EEXIST);
+#else
+    return path && (mkdir(path, 0755) == 0 || errno == EEXIST);
+#endif
+}
+
+bool kd_disk_folder_writable(const char *path, bool writable) {
+#if defined(_WIN32)
+    return path && _chmod(path, writable ? (_S_IREAD | _S_IWRITE) : _S_IREAD) == 0;
+#else
+    return path && chmod(path, writable ? 0755 : 0555) == 0;
+#endif
+}
+
+void kd_disk_remove_folder(const char *path) {
+    if (!path || !*path) return;
+#if defined(_WIN32)
+    _rmdir(path);
+#else
+    DIR *d = opendir(path);
+    if (d) {
+        while (struct dirent *de = readdir(d)) {
+            if (!strcmp(de->d_name, ".") || !strcmp(de->d_name, "..")) continue;
+            char child[1200];
+            snprintf(child, sizeof child, "%s/%s", path, de->d_name);
+            struct stat st;
+            if (lstat(child, &st) == 0 && S_ISDIR(st.st_mode)) kd_disk_remove_folder(child);
+            else remove(child);
+        }
+        closedir(d);
+    }
+    rmdir(path);
+#endif
+}

@@ -1,0 +1,41 @@
+// The little the save files need from the file system: reading a whole file,
+// writing one and making it reach the disk, renaming and removing, and when a
+// file was last changed. Plain C library and system calls; no SDL below the
+// presentation.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// Why a read gave nothing.
+enum {
+    KD_DISK_OK = 0,
+    KD_DISK_MISSING = 1,     // no such file (or not a plain file)
+    KD_DISK_UNREADABLE = 2,  // there, but it could not be read whole
+    KD_DISK_TOO_LARGE = 3,
+    KD_DISK_EMPTY = 4,
+};
+
+// The whole file in a block of its own (free with kd_disk_free), or null with
+// *why telling which of the above kept it back. Files above max bytes are not read.
+uint8_t *kd_disk_read(const char *path, size_t max, size_t *len, int *why);
+void kd_disk_free(void *bytes);
+
+// Writes the bytes to path (created or replaced), flushes them to the disk and
+// closes the file; false if any of it failed.
+bool kd_disk_write_synced(const char *path, const void *bytes, size_t len);
+// Flushes the folder that holds path, so that a new name in it survives a crash.
+void kd_disk_sync_folder_of(const char *path);
+bool kd_disk_rename(const char *from, const char *to);
+bool kd_disk_remove(const char *path);
+// A plain file is there; *mtime (seconds since 1970) when it is.
+bool kd_disk_file_time(const char *path, int64_t *mtime);
+// A local time as "YYYY-MM-DD  HH:MM".
+void kd_disk_time_text(int64_t t, char *buf, size_t size);
+
+// For the checks that need a folder of their own: a new empty folder under the
+// system's temporary folder (false when none can be made), making a folder
+// read-only or writable again, and removing a folder with the files in it.
+bool kd_disk_temp_folder(const char *tag, char *buf, size_t size);
+bool kd_disk_make_folder(const char *path);
+bool kd_disk_folder_writable(const char *path, bool writable);
+void kd_disk_remove_folder(const char *path);
