@@ -399,6 +399,24 @@ TEST_F(ViewScene, FallOfABeingThatIsNotThereDrawsNothing) {
     EXPECT_NE(frame(6100), frame(6100 + 900)) << "the fall shows while it lasts";
 }
 
+TEST_F(ViewScene, AFallenBeingLiesOnItsSideUntilItGetsUp) {
+    kd_pos here = hero()->pos;
+    kd_eid id = kd_entity_spawn_creature(app.game, 2, hero()->map, kd_pos_make(kd_pos_x(here) + 1, kd_pos_y(here)));
+    ASSERT_NE(id, KD_EID_NONE);
+    Entity *e = kd_entity_get(app.game, id);
+    kd_game_update_sight(app.game);
+    std::vector<uint8_t> standing = frame(6000);
+    kd_entity_add_status(e, KD_ST_FALLEN, 5);
+    std::vector<uint8_t> lying = frame(6000);
+    EXPECT_NE(standing, lying);
+    // Drawn whole, not hidden: the frame differs from one without the being.
+    e->flags |= KD_EF_DEAD;
+    EXPECT_NE(frame(6000), lying);
+    e->flags &= (uint16_t)~KD_EF_DEAD;
+    kd_entity_clear_status(e, KD_ST_FALLEN);
+    EXPECT_EQ(frame(6000), standing);
+}
+
 // A gathered plant or outcrop keeps its open bit for good; the view must show
 // it stripped from then on, and whole until then. Every gather object (and the
 // great hive, which is robbed through its own rule) has a harvested look of

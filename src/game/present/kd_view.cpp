@@ -479,6 +479,13 @@ void being_draw(const Frame &f, kd_eid id) {
     float dw = d ? (float)d->w : 64.0f;
     kd_shadow(x + 32, y + 0.9f * 64, dw * (flies ? 0.22f : 0.32f), 0.12f * 64, flies ? 80 : 140);
     bool west = e->facing == KD_DIR_SW || e->facing == KD_DIR_W || e->facing == KD_DIR_NW;
+    if (kd_entity_has_status(e, KD_ST_FALLEN)) {
+        // One who has fallen and lives lies where the fall effect left a body:
+        // on its side, dimmed, until it gets up.
+        uint32_t lying = tint == 0xffffffffu ? rgba(160, 120, 115, 235) : tint;
+        kd_sprite_draw_tile_rotated(spr, x, y + 0.12f * 64, 64, lying, west, f.now + 53u * id, west ? -80.0f : 80.0f);
+        return;
+    }
     kd_sprite_draw_tile(spr, x, y - hop - hover - 0.06f * 64, 64, tint, west, f.now + 53u * id);
 }
 
