@@ -1,5 +1,9 @@
 #include "kd_selftest.h"
 #include "core/kd_map.h"
+#include "content/kd_world.h"
+#include "rules/kd_newgame.h"
+#include "rules/kd_move.h"
+#include "core/kd_game.h"
 #include "core/kd_log.h"
 #include "skills/kd_skills.h"
 #include "story/kd_story.h"
@@ -54,6 +58,26 @@ bool kd_st_said_lately(const Game *g, const char *text, int within) {
     for (int i = 0; i < within; i++)
         if (!strcmp(kd_st_said(g, i), text)) return true;
     return false;
+}
+
+Entity *kd_st_clearing(Game *g) {
+    const int CX = KD_ST_CLEARING_X, CY = KD_ST_CLEARING_Y, CLEAR = KD_ST_CLEARING_R;
+    for (int i = 1; i < g->ent_count; i++)
+        if (g->ents[i].kind == KD_ENT_CREATURE && g->ents[i].map == KD_MAP_OVERWORLD) kd_entity_remove(g, (kd_eid)i);
+    MapInstance *m = kd_game_map_at(g, KD_MAP_OVERWORLD);
+    for (int y = CY - CLEAR; y <= CY + CLEAR; y++)
+        for (int x = CX - CLEAR; x <= CX + CLEAR; x++) {
+            kd_map_set_terrain(m, x, y, KD_T_SHORT_GRASS);
+            kd_map_set_object(m, x, y, KD_O_NONE, 0);
+            kd_eid who = kd_entity_at(g, KD_MAP_OVERWORLD, x, y);
+            if (who && !kd_game_is_party(g, who)) kd_entity_remove(g, who);
+        }
+    kd_move_party(g, KD_MAP_OVERWORLD, CX, CY);
+    Entity *hero = kd_entity_get(g, kd_game_hero(g));
+    memset(hero->inv, 0, sizeof hero->inv);
+    memset(hero->equip, 0, sizeof hero->equip);
+    g->minutes = 12 * 60;  // noon of day 1
+    return hero;
 }
 
 typedef void (*KdGroupFn)(KdTest *t);

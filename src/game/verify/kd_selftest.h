@@ -23,6 +23,7 @@ void kd_test_printf(KdTest *t, const char *fmt, ...)
 #define KD_CHECK(t, cond) kd_test_check((t), (cond) ? true : false, #cond, __FILE__, __LINE__)
 
 struct Game;
+struct Entity;
 struct MapInstance;
 unsigned kd_map_hash(const MapInstance *m);
 
@@ -34,6 +35,11 @@ bool kd_st_talk(Game *g, int npc, const char *words);
 // The log line back lines from the newest ("" when there is none), and whether
 // text stands among the newest within lines.
 const char *kd_st_said(const Game *g, int back = 0);
+// A quiet clearing of short grass on the overworld, (KD_ST_CLEARING_X,
+// KD_ST_CLEARING_Y) with KD_ST_CLEARING_R tiles around it, no beasts on the
+// map, noon of day 1, the hero alone in it with an empty bag and nothing worn.
+enum { KD_ST_CLEARING_X = 60, KD_ST_CLEARING_Y = 60, KD_ST_CLEARING_R = 9 };
+Entity *kd_st_clearing(Game *g);
 bool kd_st_said_lately(const Game *g, const char *text, int within = 8);
 
 // Runs every group in order and sends the count line; returns the failures.

@@ -47,26 +47,11 @@ void steer(Game *g, bool held, int chance, int resist = 0, int targets = 0) {
     }
 }
 
-// Open short grass around (CX, CY) on the overworld with no beasts on the map,
-// at noon; the hero alone there with an empty bag.
-const int CX = 60, CY = 60, CLEAR = 9;
+const int CX = KD_ST_CLEARING_X, CY = KD_ST_CLEARING_Y;
 
+// The shared clearing, seen from where the hero stands.
 Entity *meadow(Game *g) {
-    for (int i = 1; i < g->ent_count; i++)
-        if (g->ents[i].kind == KD_ENT_CREATURE && g->ents[i].map == KD_MAP_OVERWORLD) kd_entity_remove(g, (kd_eid)i);
-    MapInstance *m = kd_game_map_at(g, KD_MAP_OVERWORLD);
-    for (int y = CY - CLEAR; y <= CY + CLEAR; y++)
-        for (int x = CX - CLEAR; x <= CX + CLEAR; x++) {
-            kd_map_set_terrain(m, x, y, KD_T_SHORT_GRASS);
-            kd_map_set_object(m, x, y, KD_O_NONE, 0);
-            kd_eid who = kd_entity_at(g, KD_MAP_OVERWORLD, x, y);
-            if (who && !kd_game_is_party(g, who)) kd_entity_remove(g, who);
-        }
-    kd_move_party(g, KD_MAP_OVERWORLD, CX, CY);
-    Entity *hero = kd_entity_get(g, kd_game_hero(g));
-    memset(hero->inv, 0, sizeof hero->inv);
-    memset(hero->equip, 0, sizeof hero->equip);
-    g->minutes = 12 * 60;
+    Entity *hero = kd_st_clearing(g);
     kd_game_update_sight(g);
     return hero;
 }
