@@ -2,6 +2,7 @@
 // and the companions' own rounds.
 #include "rules/kd_party.h"
 #include "rules/kd_action.h"
+#include "rules/kd_behave.h"
 #include "rules/kd_combat.h"
 #include "rules/kd_hooks.h"
 #include "rules/kd_move.h"
@@ -50,9 +51,9 @@ bool follow_block(int x, int y, void *ctx) {
     return !kd_game_tile_free(c->g, c->e->map, x, y, c->e);
 }
 
-// The nearest foe of e within radius of centre, among those standing and in
-// the open; equal distance prefers the weaker, then the lower id. With
-// need_line, one beyond arm's length must be in e's clear line.
+// The nearest foe of e within radius of another's tile (the leader a guard
+// watches over), among those standing and in the open; equal distance prefers
+// the weaker, then the lower id. Around e itself, kd_ai_find_foe answers.
 Entity *foe_near(Game *g, const Entity *e, kd_pos centre, int radius, bool need_line) {
     const MapInstance *m = kd_game_map_at(g, e->map);
     Entity *best = nullptr;
@@ -70,10 +71,6 @@ Entity *foe_near(Game *g, const Entity *e, kd_pos centre, int radius, bool need_
     return best;
 }
 
-Entity *foe_of(Game *g, const Entity *e, int radius, bool need_line) {
-    return foe_near(g, e, e->pos, radius, need_line);
-}
-
 // Within reach, and beyond one tile along a clear line.
 bool can_strike(Game *g, const Entity *e, const Entity *foe) { return kd_combat_can_reach(g, e, foe, false); }
 
@@ -83,34 +80,10 @@ void strike(Game *g, Entity *e, Entity *foe) { kd_combat_attack(g, e, foe); }
 
 // Any foe the member can reach from where it stands along a clear line.
 bool strike_any(Game *g, Entity *e) {
-    Entity *q = foe_of(g, e, kd_combat_reach(e), true);
+    Entity *q = kd_ai_find_foe(g, e, kd_combat_reach(e), true);
     if (!q || !can_strike(g, e, q)) return false;
     strike(g, e, q);
     return true;
-}
-
-// A step that puts distance between e and from: every free neighbour scores
-// its own length plus sixteen times its distance from the danger, less its
-// distance from keep_near when one is given; only a score above standing
-// still counts, the first direction winning a tie.
-bool step_away(Game *g, Entity *e, kd_pos from, const kd_pos *keep_near) {
-    if (kd_entity_has_status(e, KD_ST_SNARED)) return false;
-    int x = kd_pos_x(e->pos), y = kd_pos_y(e->pos);
-    int best = 16 * kd_dist(e->pos, from), best_dir = -1;
-    for (int d = 0; d < 8; d++) {
-        int dx = kd_dir_dx[d], dy = kd_dir_dy[d];
-        int nx = x + dx, ny = y + dy;
-        if (!kd_game_tile_free(g, e->map, nx, ny, e)) continue;
-        if (dx && dy && !kd_map_passable(g, e->map, nx, y, e) && !kd_map_passable(g, e->map, x, ny, e)) continue;
-        kd_pos to = kd_pos_make(nx, ny);
-        int score = kd_abs(dx) + kd_abs(dy) + 16 * kd_dist(to, from);
-        if (keep_near) score -= kd_dist(to, *keep_near);
-        if (score > best) {
-            best = score;
-            best_dir = d;
-        }
-    }
-    return best_dir >= 0 && kd_entity_step(g, e, kd_dir_dx[best_dir], kd_dir_dy[best_dir]);
 }
 
 // A member badly hurt and free of the last dose tends itself from its pack.
@@ -134,7 +107,7 @@ bool heal_from_pack(Game *g, Entity *e) {
 // Guard: a foe at one's side is struck; one at the leader's side is struck
 // from here or gone after while the leader is near; with none, keep close.
 void guard(Game *g, Entity *e, Entity *leader, bool far) {
-    Entity *foe = foe_of(g, e, 1, false);
+    Entity *foe = kd_ai_find_foe(g, e, 1, false);
     if (foe) {
         strike(g, e, foe);
         return;
@@ -344,7 +317,7 @@ void kd_party_set_leader(Game *g, int index) {
 
 void kd_party_follow_tactic(Game *g, Entity *e) {
     if (!g || !e || !kd_entity_can_act(e)) return;
-    Entity *foe = foe_of(g, e, 1, false);
+    Entity *foe = kd_ai_find_foe(g, e, 1, false);
     if (foe) strike(g, e, foe);
 }
 
@@ -364,7 +337,7 @@ void kd_companion_act(Game *g, Entity *e) {
     }
     Entity *leader = kd_game_leader(g);
     bool far = leader && e != leader && e->map == leader->map && kd_dist(e->pos, leader->pos) > NEAR_LEADER;
-    Entity *foe = foe_of(g, e, FOE_SEARCH, false);
+    Entity *foe = kd_ai_find_foe(g, e, FOE_SEARCH, false);
     if (!foe) {
         if (far) kd_ai_step_towards(g, e, leader->pos);
         return;
@@ -381,7 +354,7 @@ void kd_companion_act(Game *g, Entity *e) {
         return;
     case KD_TAC_SKIRMISH:
         // Keep the foe at a bowshot: back off from one too close, shoot the rest.
-        if (d < SKIRMISH_GAP && step_away(g, e, foe->pos, nullptr)) return;
+        if (d < SKIRMISH_GAP && kd_ai_step_away(g, e, foe->pos, kd_pos_nowhere())) return;
         if (can_strike(g, e, foe)) {
             strike(g, e, foe);
             return;
@@ -391,11 +364,10 @@ void kd_companion_act(Game *g, Entity *e) {
     case KD_TAC_GUARD:
         guard(g, e, leader, far);
         return;
-    case KD_TAC_FLEE: {
-        kd_pos near = far ? leader->pos : kd_pos_nowhere();
-        step_away(g, e, foe->pos, far ? &near : nullptr);
+    case KD_TAC_FLEE:
+        // Away from the foe, and back towards the leader when strayed.
+        kd_ai_step_away(g, e, foe->pos, far ? leader->pos : kd_pos_nowhere());
         return;
-    }
     default:
         // One left on Command when nobody gives it orders only defends itself.
         if (d <= 1) strike(g, e, foe);
