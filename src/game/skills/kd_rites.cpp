@@ -446,7 +446,6 @@ int kd_rite_teach(Game *g, int rite) {
         kd_log(g, KD_LK_GOOD, "%s learns the rite %s.", who, d->name);
         n++;
     }
-    if (n > 0) kd_event_sound(g, KD_SND_NEWS);
     return n;
 }
 
@@ -455,9 +454,10 @@ bool kd_rite_make_caller(Game *g, Entity *e) {
     e->flags |= KD_EF_CALLER;
     e->fp_max = (int16_t)kd_entity_fp_max(e);
     e->fp = e->fp_max;
-    char who[NAME_BUF];
+    char who[NAME_BUF], name[NAME_BUF];
     kd_entity_name_cap(e, who, sizeof who);
-    kd_log(g, KD_LK_GOOD, "%s can now hear the stone: %s is a caller.", who, who);
+    kd_entity_name(e, name, sizeof name);
+    kd_log(g, KD_LK_GOOD, "%s can now hear the stone: %s is a caller.", who, name);
     kd_event_sound(g, KD_SND_NEWS);
     return true;
 }

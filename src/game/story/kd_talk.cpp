@@ -2,6 +2,7 @@
 // lookup in the person's own script and then their people's, and what a node
 // does when it answers.
 #include "story/kd_talk.h"
+#include "skills/kd_rites.h"
 #include "story/kd_quest.h"
 #include "skills/kd_rest.h"
 #include "rules/kd_action.h"
@@ -33,14 +34,6 @@ const char *const common_keys[] = {
     "common_yilwe",    "common_dhunna",    "common_vesh",   "common_ashen",
 };
 static_assert(std::size(common_keys) == KD_P_COUNT, "one common script per people");
-
-// Rite names for the line a teacher's lesson leaves in the log.
-const char *const rite_names[] = {
-    nullptr,     "Glow",     "Mend",           "Purge",   "Hawk-sight",
-    "Sense Malice", "Ward",  "Blood-drum",     "Lull",    "Hush the Beast",
-    "Ash-curse", "Herd-call", "Shatter",       "Opening Song",
-};
-static_assert(std::size(rite_names) == KD_RITE_COUNT, "one name per rite");
 
 const TalkScript *personal[KD_N_COUNT];
 const TalkScript *common[KD_P_COUNT];
@@ -236,31 +229,6 @@ void take(Game *g, int item, int count) {
     kd_log(g, KD_LK_SPEECH, "You hand over: %s.", d->name);
 }
 
-void teach_rite(Game *g, int rite) {
-    if (rite < 1 || rite >= KD_RITE_COUNT) return;
-    for (int i = 0; i < g->party.count; i++) {
-        Entity *m = member(g, i);
-        if (!m || !(m->flags & KD_EF_CALLER) || (m->rites & KD_RITE_BIT(rite))) continue;
-        m->rites |= KD_RITE_BIT(rite);
-        char who[KD_NAME_MAX + 8];
-        kd_entity_name_cap(m, who, sizeof who);
-        kd_log(g, KD_LK_GOOD, "%s learns the rite %s.", who, rite_names[rite]);
-    }
-}
-
-void make_caller(Game *g) {
-    Entity *s = kd_entity_get(g, g->talk.speaker);
-    if (!s || (s->flags & KD_EF_CALLER)) return;
-    s->flags |= KD_EF_CALLER;
-    s->fp_max = (int16_t)kd_entity_fp_max(s);
-    s->fp = s->fp_max;
-    char who[KD_NAME_MAX + 8], name[KD_NAME_MAX + 8];
-    kd_entity_name_cap(s, who, sizeof who);
-    kd_entity_name(s, name, sizeof name);
-    kd_log(g, KD_LK_GOOD, "%s can now hear the stone: %s is a caller.", who, name);
-    kd_event_sound(g, KD_SND_NEWS);
-}
-
 void heal(Game *g) {
     const Entity *s = kd_entity_get(g, g->talk.speaker);
     if (!s) return;
@@ -298,9 +266,9 @@ void act(Game *g, const TalkAction &a, int depth) {
     case KD_ACT_TAKE: take(g, a.a, a.b); break;
     case KD_ACT_XP: kd_party_gain_xp(g, a.b); break;
     case KD_ACT_REPUTATION: kd_reputation_add(g, a.a, a.b); break;
-    case KD_ACT_TEACH_RITE: teach_rite(g, a.a); break;
+    case KD_ACT_TEACH_RITE: kd_rite_teach(g, a.a); break;
     case KD_ACT_TEACH_RECIPE: kd_recipe_learn(g, a.a); break;
-    case KD_ACT_MAKE_CALLER: make_caller(g); break;
+    case KD_ACT_MAKE_CALLER: kd_rite_make_caller(g, kd_entity_get(g, g->talk.speaker)); break;
     case KD_ACT_JOIN:
         if (kd_party_join(g, t->npc)) t->closing = 1;
         break;
