@@ -123,6 +123,12 @@ bool kd_map_passable(const Game *g, int map, int x, int y, const Entity *e) {
     return false;
 }
 
+bool kd_game_sees(const Game *g, const Entity *e) {
+    const Entity *leader = g && e ? kd_game_leader(g) : nullptr;
+    if (!leader || leader->map != e->map) return false;
+    return kd_map_visible(kd_game_map_at(g, e->map), kd_pos_x(e->pos), kd_pos_y(e->pos));
+}
+
 bool kd_game_tile_free(const Game *g, int map, int x, int y, const Entity *e) {
     if (!kd_map_passable(g, map, x, y, e)) return false;
     kd_eid who = kd_entity_at(g, map, x, y);

@@ -311,6 +311,9 @@ void kd_map_release(MapInstance *m);
 
 bool kd_map_passable(const Game *g, int map, int x, int y, const Entity *e);
 bool kd_game_tile_free(const Game *g, int map, int x, int y, const Entity *e);
+// Whether the party sees the tile e stands on (on the leader's map and in
+// sight): what is said about a being is said only when the player can see it.
+bool kd_game_sees(const Game *g, const Entity *e);
 // Rings of growing radius around (x, y), up to limit, each scanned row by row
 // from the top and left to right: the first tile the test accepts. False (and
 // out = (x, y)) when none is found.

@@ -53,14 +53,6 @@ const char *kind_name(const Entity *e) {
     return d && d->name ? d->name : "creature";
 }
 
-// Whether the party sees the tile e stands on: messages about beasts are for
-// what the player can see.
-bool in_view(const Game *g, const Entity *e) {
-    const Entity *leader = kd_game_leader(g);
-    if (!leader || leader->map != e->map) return false;
-    return kd_map_visible(kd_game_map_at(g, e->map), kd_pos_x(e->pos), kd_pos_y(e->pos));
-}
-
 int ambient_on(const Game *g, int map) {
     const MapInstance *m = kd_game_map_at(g, map);
     if (!m || !m->def) return 0;
@@ -167,7 +159,7 @@ void alert(Game *g, Entity *e) {
         e->attitude = KD_ATT_HOSTILE;
         if (!kd_creature_notice(g, e)) return;
         e->target = kd_entity_id(g, t);
-        if (in_view(g, e)) kd_log(g, KD_LK_DANGER, "The %s charges!", kind_name(e));
+        if (kd_game_sees(g, e)) kd_log(g, KD_LK_DANGER, "The %s charges!", kind_name(e));
         hunt(g, e);
         return;
     }
@@ -196,7 +188,7 @@ void go_about(Game *g, Entity *e) {
 bool spring(Game *g, Entity *e, Entity *t) {
     if (!kd_creature_notice(g, e)) return false;
     e->target = kd_entity_id(g, t);
-    if (in_view(g, e)) kd_log(g, KD_LK_DANGER, "Ambush! Something bursts from hiding.");
+    if (kd_game_sees(g, e)) kd_log(g, KD_LK_DANGER, "Ambush! Something bursts from hiding.");
     hunt(g, e);
     return true;
 }
@@ -241,7 +233,7 @@ void idle_creature(Game *g, Entity *e) {
             if (t) {
                 e->ai_state = KD_AIS_ALERT;
                 e->alert_rounds = 0;
-                if (in_view(g, e)) kd_log(g, KD_LK_DANGER, "The %s bellows a warning. Back away!", kind_name(e));
+                if (kd_game_sees(g, e)) kd_log(g, KD_LK_DANGER, "The %s bellows a warning. Back away!", kind_name(e));
                 return;
             }
         }
@@ -519,7 +511,7 @@ bool kd_ai_wants_flee(Game *g, Entity *e) {
     const CreatureDef *d = kd_creature_def(e->creature);
     if (!d || d->flee == 0 || e->hp * 100 > d->flee * e->hp_max) return false;
     kd_entity_add_status(e, KD_ST_FRIGHTENED, 0);
-    if (in_view(g, e)) kd_log(g, KD_LK_COMBAT, "The wounded %s turns to flee.", kind_name(e));
+    if (kd_game_sees(g, e)) kd_log(g, KD_LK_COMBAT, "The wounded %s turns to flee.", kind_name(e));
     return true;
 }
 

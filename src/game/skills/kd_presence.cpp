@@ -51,13 +51,6 @@ const int dye_order[] = {KD_SLOT_BODY, KD_SLOT_HEAD, KD_SLOT_NECK, KD_SLOT_FEET}
 
 bool alive(const Entity *e) { return e && e->kind && !(e->flags & KD_EF_DEAD); }
 
-// The being's tile is on the map the party looks at, and in sight.
-bool in_view(const Game *g, const Entity *e) {
-    const Entity *leader = kd_game_leader(g);
-    if (!leader || leader->map != e->map) return false;
-    return kd_map_visible(kd_game_map_at(g, e->map), kd_pos_x(e->pos), kd_pos_y(e->pos));
-}
-
 bool paint_on(const Entity *e, int paint) { return e && e->paint == paint && e->paint_turns > 0; }
 
 // The part a foe's own kind gives for a kill; half of it when talked down.
@@ -205,7 +198,7 @@ bool kd_presence_falter(Game *g, Entity *creature, Entity *target) {
     if (creature->level >= target->level + FALTER_LEVEL_GAP) return false;
     if (kd_rng_range(&g->rng, 1, 100) > FALTER_CHANCE) return false;
     kd_entity_add_status(creature, KD_ST_FRIGHTENED, FALTER_TURNS);
-    if (in_view(g, creature)) {
+    if (kd_game_sees(g, creature)) {
         char name[NAME_BUF], wearer[NAME_BUF];
         kd_entity_name_cap(creature, name, sizeof name);
         kd_entity_name(target, wearer, sizeof wearer);
@@ -227,7 +220,7 @@ bool kd_presence_stare_down(Game *g, Entity *creature) {
     if (chance <= 0) return false;
     if (kd_rng_range(&g->rng, 1, 100) > chance) return false;
     creature->flags |= KD_EF_PARLEYED;
-    if (in_view(g, creature)) {
+    if (kd_game_sees(g, creature)) {
         const CreatureDef *d = kd_creature_def(creature->creature);
         char who[NAME_BUF];
         kd_entity_name_cap(m, who, sizeof who);
@@ -244,7 +237,7 @@ void kd_presence_hint(Game *g) {
     for (int i = 1; i < g->ent_count; i++) {
         const Entity *e = &g->ents[i];
         if (e->map != leader->map || kd_dist(e->pos, leader->pos) > HINT_REACH) continue;
-        if (!kd_presence_can_parley(g, e) || !in_view(g, e)) continue;
+        if (!kd_presence_can_parley(g, e) || !kd_game_sees(g, e)) continue;
         kd_flag_set(g, KD_F_PARLEY_HINTED, true);
         kd_log(g, KD_LK_SYSTEM,
                "Not every fight has to be fought. Walk close and Talk (T) to a foe who can think, and your Presence "
