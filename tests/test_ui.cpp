@@ -528,6 +528,35 @@ TEST_F(Play, EnterInAChooserModeDoesWhatTheModeSays) {
     EXPECT_EQ(e->inv[meat].item == KD_I_DRIED_MEAT ? e->inv[meat].count : 0, count - 1);
 }
 
+// A torch chosen in the Items panel is lit, not just held: by Enter, by its
+// use key and from the use chooser alike it burns in the off hand.
+TEST_F(Play, ATorchChosenInItemsIsLitNotJustHeld) {
+    Entity *e = hero();
+    struct {
+        const char *open, *go;
+    } ways[] = {{"i", "enter"}, {"i", "u"}, {"u i", "enter"}};
+    for (auto &w : ways) {
+        e->equip[KD_SLOT_OFF] = 0;
+        e->light_turns = 0;
+        kd_inv_remove(e, KD_I_TORCH, KD_STACK_MAX);
+        ASSERT_EQ(kd_inv_add(e, KD_I_TORCH, 1), 1);
+        int torch = -1;
+        for (int i = 0; i < KD_INV_SLOTS; i++)
+            if (e->inv[i].item == KD_I_TORCH) torch = i;
+        play(w.open);
+        ASSERT_EQ(kd_ui_screen(), KD_PANEL_ITEMS) << w.open;
+        for (int i = 0; i < KD_INV_SLOTS && ui()->items_choice != torch; i++) play("down");
+        ASSERT_EQ(ui()->items_choice, torch) << w.open;
+        play(w.go);
+        EXPECT_EQ(e->equip[KD_SLOT_OFF], KD_I_TORCH) << w.open << " " << w.go;
+        EXPECT_EQ(e->light_turns, 299) << w.open << " " << w.go << ": lit for 300 rounds, one gone since";
+        bool said = false;
+        for (int n = 0; n < 4; n++) said = said || log_line(n) == "Sael lights the torch.";
+        EXPECT_TRUE(said) << w.open << " " << w.go << ": " << log_line();
+        while (kd_ui_screen()) play("esc");
+    }
+}
+
 // The member card's Pack tab: a click on a place chooses its thing (the
 // Items panel then opens on it), a double click opens the panel on it at once.
 TEST_F(Play, PackGridClickChoosesAndDoubleClickOpensItemsOnIt) {

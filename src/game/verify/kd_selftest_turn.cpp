@@ -8,6 +8,7 @@
 #include "content/kd_items.h"
 #include "content/kd_world.h"
 #include "rules/kd_action.h"
+#include "rules/kd_hooks.h"
 #include "rules/kd_inventory.h"
 #include "rules/kd_move.h"
 #include "rules/kd_party.h"
@@ -609,6 +610,16 @@ void kd_st_items(KdTest *t) {
     KD_CHECK(t, !kd_entity_has_status(hero, KD_ST_POISONED) && !strcmp(kd_st_said(g), "Sael uses the antivenom paste. It helps."));
     KD_CHECK(t, act_at(g, KD_V_USE, P(0, 0), slot_of(hero, KD_I_AMBER)) == KD_R_REFUSED);
     KD_CHECK(t, !strcmp(kd_st_said(g), "Nothing happens."));
+
+    // A torch used from the pack is lit in the off hand, and lights the dark;
+    // neither the story's devices nor the dress rules take it for theirs.
+    int torch = hand(hero, KD_I_TORCH, 1);
+    KD_CHECK(t, kd_story_use_item(g, hero, torch, hero->pos) == KD_R_NOT_MINE);
+    KD_CHECK(t, kd_skills_dress(g, hero, torch, hero->pos) == KD_R_NOT_MINE);
+    turn = g->turn;
+    KD_CHECK(t, act_at(g, KD_V_USE, P(0, 0), torch) == KD_R_TURN && g->turn == turn + 1);
+    KD_CHECK(t, kd_st_said_lately(g, "Sael lights the torch.", 4) && hero->equip[KD_SLOT_OFF] == KD_I_TORCH);
+    KD_CHECK(t, hero->light_turns == 299 && kd_entity_light(hero) == kd_item_defs[KD_I_TORCH].light);
 
     // Tools on the things of the map.
     put(g, hero, CAVE, 20, 9);

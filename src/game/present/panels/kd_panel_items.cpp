@@ -65,14 +65,20 @@ void choose(int c) {
     give_list_open = false;
 }
 
+// A thing's own use comes before wearing it: a torch is lit (which readies
+// it), never just held unlit.
+bool has_use(const ItemDef *d) { return d->use != KD_IU_NONE; }
+
 const char *use_label(const ItemDef *d, bool worn) {
     if (worn) return "Take off";
-    if (d->slot < KD_SLOT_COUNT) return d->kind == KD_IK_WEAPON || d->slot == KD_SLOT_OFF ? "Ready" : "Wear";
     switch (d->use) {
     case KD_IU_EAT: return "Eat";
     case KD_IU_LIGHT: return "Light";
+    case KD_IU_NONE: break;
     default: return "Use";
     }
+    if (d->slot < KD_SLOT_COUNT) return d->kind == KD_IK_WEAPON || d->slot == KD_SLOT_OFF ? "Ready" : "Wear";
+    return "Use";
 }
 
 void log_plain(App *app, const char *text) {
@@ -80,7 +86,8 @@ void log_plain(App *app, const char *text) {
     kd_sound_play(KD_SND_CANCEL);
 }
 
-// Enter, a double click or the use button: take off, wear or ready, or use on oneself.
+// Enter, a double click or the use button: take off; use on oneself what has
+// a use (eat, light, apply); else wear or ready.
 void primary(App *app, Entity *e) {
     UiState &ui = U();
     int count;
@@ -95,7 +102,7 @@ void primary(App *app, Entity *e) {
     if (ui.items_choice >= WORN) {
         a = kd_action(KD_V_UNEQUIP);
         a.arg = (int16_t)(ui.items_choice - WORN);
-    } else if (d->slot < KD_SLOT_COUNT) {
+    } else if (d->slot < KD_SLOT_COUNT && !has_use(d)) {
         a = kd_action(KD_V_EQUIP);
         a.slot = (int16_t)ui.items_choice;
     } else {
