@@ -188,11 +188,14 @@ kd_pos kd_combat_drop_spot(const Game *g, int map, kd_pos at) {
     return out;
 }
 
+namespace {
+
 // The chances of a blow are drawn in a fixed order, so that a game replays
 // from its seed: the hit roll, whether the missile can be found again, the
 // damage dice, the armour, the venom.
-void kd_combat_attack(Game *g, Entity *a, Entity *d) {
-    KD_ASSERT(g && a && d && a != d);
+// One blow; *spent is set to the ammunition item when this shot used the last
+// one of it the shooter carried.
+void resolve_blow(Game *g, Entity *a, Entity *d, int *spent) {
     const ItemDef *w = kd_entity_weapon(a);
     int weapon = w ? a->equip[KD_SLOT_MAIN] : 0;
     int dist = kd_dist(a->pos, d->pos);
@@ -214,6 +217,7 @@ void kd_combat_attack(Game *g, Entity *a, Entity *d) {
     kd_pos landing = (thrown || shot) ? kd_combat_drop_spot(g, d->map, d->pos) : d->pos;
     if (shot && ammo) {
         kd_inv_remove(a, ammo, 1);
+        if (kd_inv_count(a, ammo) == 0) *spent = ammo;
         if (kd_rng_chance(&g->rng, RECOVER_CHANCE)) kd_ground_add(g, d->map, landing, ammo, 1, 0);
     }
     if (thrown) {
@@ -275,6 +279,19 @@ void kd_combat_attack(Game *g, Entity *a, Entity *d) {
     }
 }
 
+}  // namespace
+
+void kd_combat_attack(Game *g, Entity *a, Entity *d) {
+    KD_ASSERT(g && a && d && a != d);
+    int spent = 0;
+    resolve_blow(g, a, d, &spent);
+    // The shooter hears the quiver come up empty once, on the shot that empties it.
+    if (!spent || !(a->flags & KD_EF_PARTY)) return;
+    char who[NAME_BUF];
+    kd_entity_name_cap(a, who, sizeof who);
+    kd_log(g, KD_LK_DANGER, "%s has shot the last %s.", who, kd_item_def(spent)->name);
+}
+
 bool kd_entity_menaces(const Entity *e) {
     const uint32_t idle = KD_ST_BIT(KD_ST_ASLEEP) | KD_ST_BIT(KD_ST_STUNNED) | KD_ST_BIT(KD_ST_CALMED) |
                           KD_ST_BIT(KD_ST_FALLEN);
@@ -311,23 +328,30 @@ int kd_verb_attack(Game *g, Entity *e, Action *a) {
 
 int kd_verb_fire(Game *g, Entity *e, Action *) {
     const MapInstance *m = kd_game_map_at(g, e->map);
-    auto fit = [&](Entity *q) {
-        return q && q != e && q->map == e->map && kd_entity_menaces(q) && kd_entity_foes(e, q) &&
-               kd_map_visible(m, kd_pos_x(q->pos), kd_pos_y(q->pos)) && kd_combat_can_reach(g, e, q, false);
+    // A foe as the attack verb knows one: of the other side and not calmed,
+    // awake or not. Shooting needs it in view.
+    auto seen_foe = [&](const Entity *q) {
+        return q && q != e && q->kind && q->map == e->map && !(q->flags & (KD_EF_DEAD | KD_EF_HIDDEN)) &&
+               kd_entity_foes(e, q) && kd_map_visible(m, kd_pos_x(q->pos), kd_pos_y(q->pos));
     };
+    auto fit = [&](Entity *q) { return seen_foe(q) && kd_combat_can_reach(g, e, q, false); };
+    // The remembered foe first, while it still stands; else the nearest, then
+    // the weaker (ids rise, so the first found wins a full tie). One lying
+    // down is taken only when nobody else is there: the attack then says why
+    // it is spared.
     Entity *target = kd_entity_get(g, g->fire_target);
-    if (!fit(target)) {
+    if (!fit(target) || fallen(target)) {
         target = nullptr;
         int best = 0;
         for (int i = 1; i < g->ent_count; i++) {
             Entity *q = &g->ents[i];
             if (!fit(q)) continue;
             int d = kd_dist(e->pos, q->pos);
-            // Nearest first, then the weaker; ids rise, so the first found wins a full tie.
-            if (!target || d < best || (d == best && q->hp < target->hp)) {
-                target = q;
-                best = d;
-            }
+            bool better = !target || (fallen(target) && !fallen(q)) ||
+                          (fallen(target) == fallen(q) && (d < best || (d == best && q->hp < target->hp)));
+            if (!better) continue;
+            target = q;
+            best = d;
         }
     }
     if (target) {
@@ -335,9 +359,17 @@ int kd_verb_fire(Game *g, Entity *e, Action *) {
         at.actor = kd_entity_id(g, e);
         return kd_verb_attack(g, e, &at);
     }
+    // Nobody to shoot: say what is missing.
     const ItemDef *held = kd_entity_weapon(e);
     const ItemDef *spare = pack_missile_weapon(e);
-    if ((held && held->range > 1) || !spare) kd_log(g, KD_LK_PLAIN, "No enemy is within reach.");
-    else kd_log(g, KD_LK_PLAIN, "No enemy is within reach. To shoot, ready the %s first (I, then Ready).", spare->name);
+    bool shoots = held && held->range > 1;
+    bool in_view = false;
+    for (int i = 1; i < g->ent_count && !in_view; i++) in_view = seen_foe(&g->ents[i]);
+    if (shoots && held->ammo && !(held->flags & KD_IF_THROWN) && !kd_combat_ammo(e))
+        kd_log(g, KD_LK_PLAIN, "You have no ammunition for the %s.", held->name);
+    else if (shoots) kd_log(g, KD_LK_PLAIN, "No enemy is within reach.");
+    else if (spare) kd_log(g, KD_LK_PLAIN, "No enemy is within reach. To shoot, ready the %s first (I, then Ready).", spare->name);
+    else if (in_view) kd_log(g, KD_LK_PLAIN, "No enemy is within reach, and no missile weapon is readied.");
+    else kd_log(g, KD_LK_PLAIN, "No enemy is within reach.");
     return KD_R_REFUSED;
 }

@@ -449,6 +449,69 @@ void missiles(KdTest *t, Field &f) {
     f.reset();
 }
 
+// The fire verb and the attack verb agree on what a foe is: asleep, stunned or
+// lying down it can be shot, and one that yielded is spared with the same
+// words. When nothing can be shot the player hears what is missing.
+void firing(KdTest *t, Field &f) {
+    Game *g = f.g;
+    Entity *hero = f.hero;
+    auto lines_with = [&](const char *text) {
+        int n = 0;
+        for (int i = 0; i < 40; i++) n += strstr(kd_st_said(g, i), text) != nullptr;
+        return n;
+    };
+    f.ready(hero, KD_I_SHORT_BOW);
+    Entity *rat = f.foe(KD_C_BURROW_RAT, CX + 4, CY);
+    f.moat(CX + 4, CY);
+    rat->hp = rat->hp_max = 200;
+    kd_game_update_sight(g);
+    uint32_t turn = g->turn;
+    KD_CHECK(t, at(g, KD_V_FIRE, hero->pos) == KD_R_REFUSED && g->turn == turn &&
+                    !strcmp(kd_st_said(g), "You have no ammunition for the short bow."));
+    f.ready(hero, 0);
+    KD_CHECK(t, at(g, KD_V_FIRE, hero->pos) == KD_R_REFUSED &&
+                    !strcmp(kd_st_said(g), "No enemy is within reach, and no missile weapon is readied."));
+
+    // The shot that empties the quiver says so, once.
+    f.ready(hero, KD_I_SHORT_BOW);
+    kd_inv_add(hero, KD_I_FLINT_ARROW, 2);
+    KD_CHECK(t, at(g, KD_V_FIRE, hero->pos) == KD_R_TURN && lines_with("has shot the last") == 0);
+    KD_CHECK(t, at(g, KD_V_FIRE, hero->pos) == KD_R_TURN && kd_inv_count(hero, KD_I_FLINT_ARROW) == 0);
+    KD_CHECK(t, kd_st_said_lately(g, "Sael has shot the last flint arrow.", 12));
+    KD_CHECK(t, at(g, KD_V_FIRE, hero->pos) == KD_R_REFUSED && lines_with("has shot the last") == 1);
+
+    // Asleep or stunned, the foe is shot all the same; calmed, it is no foe.
+    kd_inv_add(hero, KD_I_FLINT_ARROW, 20);
+    const int helpless[] = {KD_ST_ASLEEP, KD_ST_STUNNED};
+    for (int st : helpless) {
+        rat->status = 0;
+        kd_entity_add_status(rat, st, 50);
+        g->fire_target = KD_EID_NONE;
+        int arrows = kd_inv_count(hero, KD_I_FLINT_ARROW);
+        KD_CHECK(t, at(g, KD_V_FIRE, hero->pos) == KD_R_TURN && kd_inv_count(hero, KD_I_FLINT_ARROW) == arrows - 1);
+        KD_CHECK(t, g->fire_target == kd_entity_id(g, rat));
+    }
+    rat->status = 0;
+    kd_entity_add_status(rat, KD_ST_CALMED, 50);
+    KD_CHECK(t, at(g, KD_V_FIRE, hero->pos) == KD_R_REFUSED && !strcmp(kd_st_said(g), "No enemy is within reach."));
+
+    // One that yielded is spared, by F as by a click on it ...
+    rat->status = 0;
+    rat->flags |= KD_EF_YIELDS;
+    kd_entity_add_status(rat, KD_ST_FALLEN, 60);
+    const char *spared = "The burrow rat has yielded. You will not strike one who is down.";
+    turn = g->turn;
+    KD_CHECK(t, at(g, KD_V_ATTACK, rat->pos) == KD_R_REFUSED && !strcmp(kd_st_said(g), spared));
+    KD_CHECK(t, at(g, KD_V_FIRE, hero->pos) == KD_R_REFUSED && !strcmp(kd_st_said(g), spared) && g->turn == turn);
+    // ... and a foe still standing further off is shot instead.
+    Entity *other = f.foe(KD_C_BURROW_RAT, CX - 6, CY);
+    f.moat(CX - 6, CY);
+    other->hp = other->hp_max = 200;
+    kd_game_update_sight(g);
+    KD_CHECK(t, at(g, KD_V_FIRE, hero->pos) == KD_R_TURN && g->fire_target == kd_entity_id(g, other));
+    f.reset();
+}
+
 // ------------------------------------------------------------ deaths, loot, experience
 
 void deaths(KdTest *t, Field &f) {
@@ -707,6 +770,7 @@ void kd_st_combat(KdTest *t) {
     blows(t, f);
     armour_and_attributes(t, f);
     missiles(t, f);
+    firing(t, f);
     deaths(t, f);
     bodies(t, f);
     needs(t, f);
