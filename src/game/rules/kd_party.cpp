@@ -125,6 +125,22 @@ void guard(Game *g, Entity *e, Entity *leader, bool far) {
     if (far) kd_ai_step_towards(g, e, leader->pos);
 }
 
+// A quest thing the leaver hands to the heir: what the heir's pack cannot
+// take is laid at the leaver's feet, and the log says so. Returns how many the
+// leaver still holds (only when even the ground has no room).
+int hand_on(Game *g, const Entity *from, Entity *heir, int item, int n) {
+    int given = kd_inv_add(heir, item, n);
+    int rest = n - given;
+    if (rest <= 0 || kd_ground_add(g, from->map, from->pos, item, rest, 0) < 0) return rest;
+    char who[KD_NAME_MAX + 8], whose[KD_NAME_MAX + 8];
+    kd_entity_name_cap(from, who, sizeof who);
+    kd_entity_name(heir, whose, sizeof whose);
+    const char *name = kd_item_def(item)->name;
+    if (rest == 1) kd_log(g, KD_LK_PLAIN, "%s sets the %s down here: %s has no room for it.", who, name, whose);
+    else kd_log(g, KD_LK_PLAIN, "%s sets %d x %s down here: %s has no room for them.", who, rest, name, whose);
+    return 0;
+}
+
 }  // namespace
 
 const char *const kd_tactic_names[5] = {"Assault", "Skirmish", "Guard", "Flee", "Command"};
@@ -189,17 +205,16 @@ bool kd_party_leave(Game *g, kd_eid id) {
         InvSlot *slot = &e->inv[s];
         const ItemDef *it = kd_item_def(slot->item);
         if (!slot->count || !it || !(it->flags & KD_IF_QUEST)) continue;
-        int item = slot->item, n = slot->count;
-        int left = kd_inv_add(heir, item, n);
-        if (left > 0) kd_ground_add(g, e->map, e->pos, item, left, 0);
-        kd_inv_remove(e, item, n);
+        int kept = hand_on(g, e, heir, slot->item, slot->count);
+        slot->count = (uint16_t)kept;
+        if (kept == 0) slot->item = 0;
     }
     for (int s = 0; heir && s < KD_SLOT_COUNT; s++) {
         const ItemDef *it = kd_item_def(e->equip[s]);
         if (!it || !(it->flags & KD_IF_QUEST)) continue;
-        int item = e->equip[s];
+        if (hand_on(g, e, heir, e->equip[s], 1) > 0) continue;
         e->equip[s] = 0;
-        if (kd_inv_add(heir, item, 1) > 0) kd_ground_add(g, e->map, e->pos, item, 1, 0);
+        e->dye[s] = 0;
     }
     Party *p = &g->party;
     bool was_leader = kd_game_leader(g) == e;

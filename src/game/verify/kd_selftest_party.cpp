@@ -145,6 +145,83 @@ void joining(KdTest *t, Meadow &f) {
     KD_CHECK(t, maddek && !(maddek->flags & KD_EF_PARTY));
 }
 
+// A member who leaves hands the party's errand on: every quest thing it
+// carries or wears goes to the first other member, and what that one's pack
+// cannot hold lies at the leaver's feet, with a line that says so. Nothing is
+// doubled and nothing is lost.
+void handing_on(KdTest *t, Meadow &f) {
+    Game *g = f.g;
+    Entity *hero = f.hero;
+    const int quest[] = {KD_I_TABLET, KD_I_HERD_BELL, KD_I_HEARTGLASS_SHARD, KD_I_KEY_RIVER};
+    auto ground = [&](kd_pos p, int item) {
+        int n = 0;
+        for (int s = 0; s < g->ground_count; s++)
+            if (g->ground[s].item == item && g->ground[s].map == KD_MAP_OVERWORLD && g->ground[s].pos == p)
+                n += g->ground[s].count;
+        return n;
+    };
+    auto everywhere = [&](int item) {
+        int n = 0;
+        for (int i = 1; i < g->ent_count; i++) n += kd_entity_count_all(&g->ents[i], item);
+        for (int s = 0; s < g->ground_count; s++)
+            if (g->ground[s].item == item) n += g->ground[s].count;
+        return n;
+    };
+    auto empty_handed = [](Entity *e) {
+        memset(e->inv, 0, sizeof e->inv);
+        memset(e->equip, 0, sizeof e->equip);
+    };
+    // The hero's own things are put back at the end: later scenes fight with them.
+    InvSlot kit[KD_INV_SLOTS];
+    uint16_t worn[KD_SLOT_COUNT];
+    memcpy(kit, hero->inv, sizeof kit);
+    memcpy(worn, hero->equip, sizeof worn);
+    empty_handed(hero);
+
+    // Room to spare: the tablets (in two places), the bell and the shard worn all go over.
+    Entity *pell = f.companion(KD_N_PELL, CX + 1, CY, KD_TAC_ASSAULT);
+    KD_CHECK(t, pell != nullptr);
+    if (!pell) return;
+    empty_handed(pell);
+    pell->inv[3] = InvSlot{KD_I_TABLET, 2};
+    pell->inv[7] = InvSlot{KD_I_TABLET, 3};
+    pell->inv[9] = InvSlot{KD_I_HERD_BELL, 1};
+    pell->equip[KD_SLOT_NECK] = KD_I_HEARTGLASS_SHARD;
+    int before[4];
+    for (int k = 0; k < 4; k++) before[k] = everywhere(quest[k]);
+    KD_CHECK(t, kd_party_leave(g, f.id(pell)));
+    KD_CHECK(t, kd_inv_count(hero, KD_I_TABLET) == 5 && kd_inv_count(hero, KD_I_HERD_BELL) == 1 &&
+                    kd_inv_count(hero, KD_I_HEARTGLASS_SHARD) == 1);
+    for (int k = 0; k < 4; k++) {
+        KD_CHECK(t, kd_entity_count_all(pell, quest[k]) == 0 && ground(pell->pos, quest[k]) == 0);
+        KD_CHECK(t, everywhere(quest[k]) == before[k]);
+    }
+    KD_CHECK(t, !strcmp(kd_st_said(g), "Pell leaves the party and will wait here."));
+
+    // No room: with the hero's pack full, the key and the shard lie where Tavi leaves.
+    empty_handed(hero);
+    for (InvSlot &s : hero->inv) s = InvSlot{KD_I_STONE, 1};
+    Entity *tavi = f.companion(KD_N_TAVI, CX - 1, CY, KD_TAC_ASSAULT);
+    KD_CHECK(t, tavi != nullptr);
+    if (!tavi) return;
+    empty_handed(tavi);
+    kd_inv_add(tavi, KD_I_KEY_RIVER, 1);
+    tavi->equip[KD_SLOT_NECK] = KD_I_HEARTGLASS_SHARD;
+    for (int k = 0; k < 4; k++) before[k] = everywhere(quest[k]);
+    kd_pos spot = tavi->pos;
+    KD_CHECK(t, kd_party_leave(g, f.id(tavi)));
+    KD_CHECK(t, ground(spot, KD_I_KEY_RIVER) == 1 && ground(spot, KD_I_HEARTGLASS_SHARD) == 1);
+    KD_CHECK(t, kd_entity_count_all(tavi, KD_I_KEY_RIVER) == 0 && kd_entity_count_all(tavi, KD_I_HEARTGLASS_SHARD) == 0);
+    KD_CHECK(t, kd_entity_count_all(hero, KD_I_KEY_RIVER) == 0 && kd_inv_count(hero, KD_I_STONE) == KD_INV_SLOTS);
+    for (int k = 0; k < 4; k++) KD_CHECK(t, everywhere(quest[k]) == before[k]);
+    KD_CHECK(t, kd_st_said_lately(g, "Tavi sets the River Key down here: Sael has no room for it.", 4));
+    KD_CHECK(t, kd_st_said_lately(g, "Tavi sets the Heartglass shard down here: Sael has no room for it.", 4));
+    for (int s = 0; s < g->ground_count; s++)
+        if (g->ground[s].item && g->ground[s].pos == spot) kd_ground_take(g, s, g->ground[s].count);
+    memcpy(hero->inv, kit, sizeof kit);
+    memcpy(hero->equip, worn, sizeof worn);
+}
+
 // After every step of the leader each companion is close behind, never on
 // the leader's own tile; in a fight nobody follows.
 void following(KdTest *t, Meadow &f) {
@@ -362,7 +439,7 @@ void kd_st_round(KdTest *t) {
         kd_test_group_end(t, group, start);
         return;
     }
-    void (*const scenes[])(KdTest *, Meadow &) = {joining, following, assault, tactics, solo, fallen, edges};
+    void (*const scenes[])(KdTest *, Meadow &) = {joining, handing_on, following, assault, tactics, solo, fallen, edges};
     for (auto scene : scenes) {
         f.reset();
         scene(t, f);
