@@ -288,13 +288,7 @@ void kd_game_upkeep(Game *g) {
                 kd_tick_down(&e->cooldown);
                 if (e->status) kd_entity_status_tick(g, e, 1);
             }
-            if (!e->kind || e->summon_turns == 0 || --e->summon_turns > 0) continue;
-            if (e->map == map) {
-                char who[NAME_BUF];
-                kd_entity_name(e, who, sizeof who);
-                kd_log(g, KD_LK_PLAIN, "Its service done, %s slips away.", who);
-            }
-            kd_entity_remove(g, (kd_eid)i);
+            kd_entity_service_tick(g, e, 1, map);
         }
     }
     kd_tick_down(&g->sense_turns);
@@ -306,19 +300,7 @@ void kd_entity_needs(Game *g, Entity *e) {
     bool down = fallen(e);
     char who[NAME_BUF];
     kd_entity_name_cap(e, who, sizeof who);
-    kd_tick_down(&e->cooldown);
-    kd_tick_down(&e->glow_turns);
-    kd_tick_down(&e->hawk_turns);
-    kd_tick_down(&e->balm_turns);
-    if (e->paint_turns > 0 && --e->paint_turns == 0) {
-        if (e->paint) kd_log(g, KD_LK_PLAIN, "%s's %s has worn off.", who, kd_paint_name(e->paint));
-        e->paint = 0;
-    }
-    if (e->light_turns > 0 && --e->light_turns == 0) {
-        const ItemDef *held = kd_item_def(e->equip[KD_SLOT_OFF]);
-        if (held && held->light > 0) e->equip[KD_SLOT_OFF] = 0;
-        kd_log(g, KD_LK_PLAIN, "%s's torch gutters and goes out.", who);
-    }
+    kd_entity_effects_tick(g, e, 1);
     if (g->turn % KD_HUNGER_ROUNDS == 0) {
         if (e->hunger < 65535) e->hunger++;
         if (e->hunger >= KD_STARVING_AT) {
@@ -350,6 +332,43 @@ void kd_entity_needs(Game *g, Entity *e) {
         kd_entity_heal(g, e, 1);
         e->quiet_turns = 0;
     }
+}
+
+void kd_entity_effects_tick(Game *g, Entity *e, int rounds) {
+    if (!g || !e || !e->kind || rounds <= 0) return;
+    auto run_down = [rounds](uint16_t *v) {
+        bool was = *v > 0;
+        *v = (uint16_t)(*v > rounds ? *v - rounds : 0);
+        return was && *v == 0;
+    };
+    char who[NAME_BUF];
+    kd_entity_name_cap(e, who, sizeof who);
+    run_down(&e->cooldown);
+    run_down(&e->glow_turns);
+    run_down(&e->hawk_turns);
+    run_down(&e->balm_turns);
+    if (run_down(&e->paint_turns)) {
+        if (e->paint) kd_log(g, KD_LK_PLAIN, "%s's %s has worn off.", who, kd_paint_name(e->paint));
+        e->paint = 0;
+    }
+    if (run_down(&e->light_turns)) {
+        const ItemDef *held = kd_item_def(e->equip[KD_SLOT_OFF]);
+        if (held && held->light > 0) e->equip[KD_SLOT_OFF] = 0;
+        kd_log(g, KD_LK_PLAIN, "%s's torch gutters and goes out.", who);
+    }
+}
+
+bool kd_entity_service_tick(Game *g, Entity *e, int rounds, int party_map) {
+    if (!g || !e || !e->kind || e->summon_turns == 0 || rounds <= 0) return false;
+    e->summon_turns = (uint16_t)(e->summon_turns > rounds ? e->summon_turns - rounds : 0);
+    if (e->summon_turns > 0) return false;
+    if (e->map == party_map) {
+        char who[NAME_BUF];
+        kd_entity_name(e, who, sizeof who);
+        kd_log(g, KD_LK_PLAIN, "Its service done, %s slips away.", who);
+    }
+    kd_entity_remove(g, kd_entity_id(g, e));
+    return true;
 }
 
 void kd_entity_status_tick(Game *g, Entity *e, int rounds) {

@@ -14,6 +14,15 @@ enum { KD_HUNGER_ROUNDS = 15, KD_HUNGRY_AT = 24, KD_STARVING_AT = 48 };
 void kd_game_upkeep(Game *g);
 void kd_entity_needs(Game *g, Entity *e);
 void kd_entity_status_tick(Game *g, Entity *e, int rounds);
+// A member's timed effects run down by that many rounds, as each round runs
+// them down by one: the wait after a dose or a rite, Glow, Hawk-sight, the
+// steam-balm, face paint (which says when it wears off) and a burning torch
+// (which is used up when it gutters, and says so).
+void kd_entity_effects_tick(Game *g, Entity *e, int rounds);
+// A called beast's service runs down by that many rounds wherever it is; when
+// it is over the beast slips away (said when it is on party_map) and is
+// removed. True when it went.
+bool kd_entity_service_tick(Game *g, Entity *e, int rounds, int party_map);
 void kd_entity_eat(Game *g, Entity *e, int item);
 
 // attacker may be null (poison, burning, the ground).

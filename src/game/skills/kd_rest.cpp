@@ -1,11 +1,14 @@
 // Rest keeps its own clock: every hour is 30 turns and 60 minutes added at
-// once, with no world rounds run in between. Nothing walks up on a sleeping
+// once, with no world rounds run in between; what those rounds would have
+// counted down (statuses, torches, paints, blessings, a called beast's
+// service) is counted down by the hour instead. Nothing walks up on a sleeping
 // camp; danger comes only as the hour's ambush, which spawns its beasts within
 // the 12 tiles that stop any work and so ends the rest at once. A rest of
 // eight hours is therefore exactly 480 minutes, and hunger rises once an hour
 // and not once a round besides.
 #include "skills/kd_rest.h"
 #include "rules/kd_action.h"
+#include "rules/kd_behave.h"
 #include "rules/kd_growth.h"
 #include "rules/kd_inventory.h"
 #include "rules/kd_needs.h"
@@ -21,7 +24,7 @@
 namespace {
 
 enum { TURNS_PER_HOUR = 30, MINUTES_PER_HOUR = 60, DAY_MINUTES = 1440, DAWN = 5 * 60, DUSK = 18 * 60 };
-enum { REST_ENEMY_REACH = 12, MAX_MEALS_EATEN = 40, AMBUSH_KINDS = 16 };
+enum { REST_ENEMY_REACH = 12, MAX_MEALS_EATEN = 40, AMBUSH_KINDS = 16, AMBUSH_NEAR = 5, AMBUSH_FAR = 7 };
 
 void say(char *why, size_t size, const char *text) {
     if (why && size) snprintf(why, size, "%s", text);
@@ -64,17 +67,10 @@ void eat_while_hungry(Game *g, Entity *e) {
     }
 }
 
-struct AmbushCtx {
-    kd_pos from;
-};
-
-bool ambush_tile(const Game *g, int map, int x, int y, const void *ctx) {
-    const AmbushCtx *c = (const AmbushCtx *)ctx;
-    int d = kd_dist(kd_pos_make(x, y), c->from);
-    return d >= 5 && d <= 7 && kd_game_tile_free(g, map, x, y, nullptr);
-}
-
-// The hour's ambush: true when beasts came.
+// The hour's ambush: true when beasts came. They are drawn from the first
+// sixteen kinds of the creature table, the common beasts of the valley, and
+// come as a group does out of the grass: 5 to 7 tiles off, out of sight where
+// the ground allows, never on hazardous ground, and hunting the camp at once.
 bool ambush(Game *g, const Entity *leader, bool fire) {
     const MapInstance *m = kd_game_map_at(g, leader->map);
     int chance = fire ? 3 : 6;
@@ -83,33 +79,26 @@ bool ambush(Game *g, const Entity *leader, bool fire) {
     if ((m->def && m->def->light == KD_ML_DARK) || t == KD_T_JUNGLE_FLOOR || t == KD_T_SWAMP) chance *= 2;
     if (kd_rng_range(&g->rng, 1, 100) > chance) return false;
     int kinds[AMBUSH_KINDS], n = 0;
-    for (int c = 1; c < KD_C_COUNT && n < AMBUSH_KINDS; c++) {
+    for (int c = 1; c <= AMBUSH_KINDS && c < KD_C_COUNT; c++) {
         const CreatureDef *d = kd_creature_def(c);
         if (!d || d->hp == 0 || (d->flags & (KD_EF_SWIMS | KD_EF_UNIQUE))) continue;
-        if ((d->behave != 1 && d->behave != 2) || d->level > 4) continue;
+        if ((d->behave != KD_BH_HUNTER && d->behave != KD_BH_PACK) || d->level > 4) continue;
         kinds[n++] = c;
     }
     if (n == 0) return false;
     int kind = kinds[kd_rng_range(&g->rng, 0, n - 1)];
-    int count = (g->party.count + 1) / 2;
-    if (count < 1) count = 1;
-    bool any = false;
-    for (int k = 0; k < count; k++) {
-        // Each beast comes from its own side of the camp.
-        int ang = kd_rng_range(&g->rng, 0, 7);
-        static const int8_t dirs[8][2] = {{0, -6}, {6, -6}, {6, 0}, {6, 6}, {0, 6}, {-6, 6}, {-6, 0}, {-6, -6}};
-        AmbushCtx ctx = {leader->pos};
-        kd_pos at;
-        int x = kd_pos_x(leader->pos) + dirs[ang][0], y = kd_pos_y(leader->pos) + dirs[ang][1];
-        if (!kd_map_find_tile(g, leader->map, x, y, 4, ambush_tile, &ctx, &at)) continue;
-        Entity *b = kd_entity_get(g, kd_entity_spawn_creature(g, kind, leader->map, at));
-        if (!b) continue;
-        b->attitude = KD_ATT_HOSTILE;
-        b->flags |= KD_EF_AWARE;
-        b->ai_state = KD_AIS_HUNT;
-        any = true;
-    }
-    return any;
+    int count = kd_max(1, (g->party.count + 1) / 2);
+    return kd_encounter_spawn(g, kind, count, AMBUSH_NEAR, AMBUSH_FAR, true) > 0;
+}
+
+// Time runs on for what the round would have counted down: each member's
+// torch, paint, balm and blessings, the waits after a dose or a rite, what
+// Sense Malice shows, and the service of a called beast.
+void time_passes(Game *g, int map, int rounds) {
+    for (int i = 0; i < g->party.count; i++) kd_entity_effects_tick(g, kd_entity_get(g, g->party.member[i]), rounds);
+    for (int i = 1; i < g->ent_count; i++)
+        if (!(g->ents[i].flags & KD_EF_PARTY)) kd_entity_service_tick(g, &g->ents[i], rounds, map);
+    g->sense_turns = (uint16_t)(g->sense_turns > rounds ? g->sense_turns - rounds : 0);
 }
 
 void refill_focus(Game *g, int map) {
@@ -229,6 +218,7 @@ int kd_rest_do(Game *g, int length, bool hearth) {
             if (m->hunger < 65535) m->hunger++;
             kd_entity_status_tick(g, m, TURNS_PER_HOUR);
         }
+        time_passes(g, map, TURNS_PER_HOUR);
         g->turn += TURNS_PER_HOUR;
         g->minutes += MINUTES_PER_HOUR;
         if (h == 3) refill_focus(g, map);

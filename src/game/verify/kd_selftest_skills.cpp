@@ -10,7 +10,9 @@
 #include "core/kd_game.h"
 #include "core/kd_log.h"
 #include "core/kd_map.h"
+#include "core/kd_rng.h"
 #include "content/kd_creatures.h"
+#include "content/kd_dress.h"
 #include "content/kd_items.h"
 #include "content/kd_people.h"
 #include "content/kd_recipes.h"
@@ -49,6 +51,89 @@ Entity *companion(Game *g, int npc, int x, int y) {
     Entity *e = kd_entity_get(g, id);
     if (e) kd_party_add(g, id);
     return e;
+}
+
+// Eight hours of rest are 240 rounds for everything the rounds count down:
+// a torch burns out, paint and Hawk-sight run on, Glow, the balm and the wait
+// after a dose are over, what Sense Malice showed fades and a called beast's
+// service ends.
+void rest_runs_the_clock(KdTest *t) {
+    Game *g = kd_game_new(23);
+    KD_CHECK(t, g != nullptr);
+    if (!g) return;
+    Entity *hero = clearing(g);
+    hero->equip[KD_SLOT_OFF] = KD_I_TORCH;
+    hero->light_turns = 100;
+    hero->paint = KD_PAINT_CEREMONIAL;
+    hero->paint_turns = KD_PAINT_TURNS;
+    hero->glow_turns = 50;
+    hero->hawk_turns = 300;
+    hero->balm_turns = 150;
+    hero->cooldown = 5;
+    g->sense_turns = 20;
+    Entity *boar = kd_entity_get(g, kd_entity_spawn_creature(g, KD_C_TUSKER_BOAR, KD_MAP_OVERWORLD, P(CX + 3, CY)));
+    KD_CHECK(t, boar != nullptr);
+    if (!boar) return kd_game_free(g);
+    boar->attitude = KD_ATT_FRIENDLY;
+    boar->summon_turns = 40;
+    KD_CHECK(t, kd_rest_do(g, 8, true) == KD_R_FREE);
+    KD_CHECK(t, hero->light_turns == 0 && hero->equip[KD_SLOT_OFF] == 0 &&
+                    kd_st_said_lately(g, "Sael's torch gutters and goes out.", 12));
+    KD_CHECK(t, hero->paint == KD_PAINT_CEREMONIAL && hero->paint_turns == KD_PAINT_TURNS - 240);
+    KD_CHECK(t, hero->glow_turns == 0 && hero->hawk_turns == 60 && hero->balm_turns == 0 && hero->cooldown == 0);
+    KD_CHECK(t, g->sense_turns == 0);
+    KD_CHECK(t, !boar->kind && kd_st_said_lately(g, "Its service done, the tusker boar slips away.", 12));
+    kd_rest_do(g, 8, true);
+    KD_CHECK(t, kd_rest_do(g, 8, true) == KD_R_FREE && hero->paint == 0 && hero->paint_turns == 0 &&
+                    kd_st_said_lately(g, "Sael's ceremonial paint has worn off.", 12));
+    kd_game_free(g);
+}
+
+// Camp ambushers are the valley's common beasts, the first sixteen kinds of
+// the table that may come (no swimmers, none unique, hunters of level 4 at
+// most), and they come as a group out of the grass does: 5 to 7 tiles off and
+// never on hazardous ground, hunting at once.
+void camp_ambushers(KdTest *t) {
+    Game *g = kd_game_new(31);
+    KD_CHECK(t, g != nullptr);
+    if (!g) return;
+    Entity *hero = clearing(g);
+    MapInstance *m = kd_game_map_at(g, KD_MAP_OVERWORLD);
+    // Hot ground all round the camp but to the north.
+    for (int y = CY - 7; y <= CY + 7; y++)
+        for (int x = CX - 7; x <= CX + 7; x++)
+            if (kd_dist(P(x, y), P(CX, CY)) >= 5 && y > CY - 5) kd_map_set_terrain(m, x, y, KD_T_HOT_GROUND);
+    bool common = true, off_hazard = true, at_distance = true, hunting = true;
+    int ambushes = 0;
+    for (uint64_t seed = 1; seed < 4000 && ambushes < 40; seed++) {
+        KdRng r, probe;
+        kd_rng_seed(&r, seed);
+        probe = r;
+        if (kd_rng_range(&probe, 1, 100) > 6) continue;  // the hour's roll of a cold camp at noon
+        g->minutes = 12 * 60;
+        g->rng = r;
+        KD_CHECK(t, kd_rest_do(g, 1, false) == KD_R_FREE);
+        if (!g->party.combat) continue;
+        ambushes++;
+        for (int i = 1; i < g->ent_count; i++) {
+            Entity *b = &g->ents[i];
+            if (b->kind != KD_ENT_CREATURE || b->map != KD_MAP_OVERWORLD || kd_dist(b->pos, hero->pos) > 12) continue;
+            if (b->creature > 16) common = false;
+            if (kd_terrain_defs[kd_map_terrain(m, kd_pos_x(b->pos), kd_pos_y(b->pos))].flags & KD_TF_HAZARD)
+                off_hazard = false;
+            int d = kd_dist(b->pos, hero->pos);
+            if (d < 5 || d > 7) at_distance = false;
+            if (b->attitude != KD_ATT_HOSTILE || b->ai_state != KD_AIS_HUNT || !(b->flags & KD_EF_AWARE)) hunting = false;
+            kd_entity_remove(g, (kd_eid)i);
+        }
+        kd_game_set_combat(g, false);
+    }
+    KD_CHECK(t, ambushes >= 40);
+    KD_CHECK(t, common);
+    KD_CHECK(t, off_hazard);
+    KD_CHECK(t, at_distance);
+    KD_CHECK(t, hunting);
+    kd_game_free(g);
 }
 
 }  // namespace
@@ -401,6 +486,8 @@ void kd_st_rest(KdTest *t) {
         kd_game_free(g);
     }
 
+    rest_runs_the_clock(t);
+    camp_ambushers(t);
     kd_st_barter_step(t);
     kd_test_group_end(t, "rest, levels, recruiting, barter", start);
 }
