@@ -72,10 +72,12 @@ void show_song(Game *g, const Entity *e, kd_pos at) {
     kd_event_push(g, KD_EV_HEAL, e->map, at, at, 0, KD_SND_TAKE);
 }
 
-bool summoned_here(const Game *g, int map) {
+// One beast answers at a time: one still in service anywhere, even on a map
+// the party has left, keeps the next call unanswered.
+bool one_serves(const Game *g) {
     for (int i = 1; i < g->ent_count; i++) {
         const Entity *q = &g->ents[i];
-        if (alive(q) && q->map == map && q->summon_turns > 0) return true;
+        if (alive(q) && q->summon_turns > 0) return true;
     }
     return false;
 }
@@ -387,7 +389,7 @@ int kd_rite_sing(Game *g, Entity *e, int rite, kd_pos target) {
         q = at == e->pos ? e : being_at(g, e->map, at);
     }
     if (target_refused(g, d, q)) return KD_R_REFUSED;
-    if (d->effect == KD_RITE_FX_HERD_CALL && summoned_here(g, e->map)) {
+    if (d->effect == KD_RITE_FX_HERD_CALL && one_serves(g)) {
         kd_log(g, KD_LK_PLAIN, "An animal already answers your call.");
         return KD_R_REFUSED;
     }

@@ -187,6 +187,19 @@ void beasts(KdTest *t, Game *g, Entity *hero) {
     KD_CHECK(t, sing(g, KD_RITE_HERD_CALL, hero->pos) == KD_R_REFUSED &&
                     !strcmp(kd_st_said(g), "An animal already answers your call."));
     if (boar) kd_entity_remove(g, kd_entity_id(g, boar));
+    // One still in service on a map the party has left keeps the call unanswered too.
+    Entity *away = kd_entity_get(g, kd_entity_spawn_creature(g, KD_C_TUSKER_BOAR, KD_MAP_STARTER_CAVE, P(12, 3)));
+    KD_CHECK(t, away != nullptr);
+    if (away) {
+        away->attitude = KD_ATT_FRIENDLY;
+        away->summon_turns = 30;
+    }
+    hero->fp = hero->fp_max;
+    int meat = kd_inv_count(hero, KD_I_RAW_MEAT);
+    KD_CHECK(t, sing(g, KD_RITE_HERD_CALL, hero->pos) == KD_R_REFUSED &&
+                    !strcmp(kd_st_said(g), "An animal already answers your call.") &&
+                    kd_inv_count(hero, KD_I_RAW_MEAT) == meat);
+    if (away) kd_entity_remove(g, kd_entity_id(g, away));
 
     // The great ones do not listen, nor do people.
     hero->fp = hero->fp_max;
