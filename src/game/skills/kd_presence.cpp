@@ -85,13 +85,6 @@ void stand_down(Game *g, Entity *foe, const Entity *speaker) {
     share_xp(g, foe, speaker, creature_xp(foe) / 2);
 }
 
-// The member a beast stares at: the one it means to charge, else the leader.
-Entity *faced_member(Game *g, Entity *beast) {
-    Entity *t = kd_entity_get(g, beast->target);
-    if (t && (t->flags & KD_EF_PARTY) && alive(t)) return t;
-    return kd_game_leader(g);
-}
-
 }  // namespace
 
 // ------------------------------------------------------------ presence
@@ -213,9 +206,12 @@ int kd_presence_stare_chance(const Entity *member, const Entity *beast) {
     return kd_clamp(c, 0, STARE_CHANCE_MAX);
 }
 
-bool kd_presence_stare_down(Game *g, Entity *creature) {
+bool kd_presence_stare_down(Game *g, Entity *creature, Entity *faced) {
     if (!g || !alive(creature)) return false;
-    Entity *m = faced_member(g, creature);
+    // Only a member of the party can hold a beast's eye; a called animal it
+    // faces has no bearing to stare with.
+    Entity *m = alive(faced) && (faced->flags & KD_EF_PARTY) ? faced : nullptr;
+    if (!m) return false;
     int chance = kd_presence_stare_chance(m, creature);
     if (chance <= 0) return false;
     if (kd_rng_range(&g->rng, 1, 100) > chance) return false;

@@ -31,9 +31,10 @@ int kd_parley(Game *g, Entity *speaker, Entity *foe);
 bool kd_presence_falter(Game *g, Entity *creature, Entity *target);
 // The chance, 0..75 percent, that a party member faces down a territorial beast.
 int kd_presence_stare_chance(const Entity *member, const Entity *beast);
-// A territorial beast that has faced the party two rounds: the one it faces
-// may stare it down. True when the beast turned away (it is marked parleyed).
-bool kd_presence_stare_down(Game *g, Entity *creature);
+// A territorial beast that has faced a party member two rounds: that member
+// may stare it down with its own presence. True when the beast turned away
+// (it is marked parleyed); never for one that is not a party member.
+bool kd_presence_stare_down(Game *g, Entity *creature, Entity *faced);
 
 // After every action of the player: the once-a-game hint that foes who think
 // can be talked to.

@@ -7,9 +7,6 @@
 
 namespace {
 
-// The beast faces whoever its target is; the presence rule finds that one itself.
-bool stare_down(Game *g, Entity *beast, Entity *) { return kd_presence_stare_down(g, beast); }
-
 void after_action(Game *g) {
     kd_craft_hint(g);
     kd_presence_hint(g);
@@ -26,6 +23,6 @@ void kd_skills_install(void) {
     h.heal_rite = kd_rite_companion_heal;
     h.dress = kd_dress_use;
     h.war_paint_falters = kd_presence_falter;
-    h.stares_down = stare_down;
+    h.stares_down = kd_presence_stare_down;
     kd_rules_set_hooks(&h);
 }

@@ -4,6 +4,7 @@
 #include "story/kd_barter.h"
 #include "skills/kd_presence.h"
 #include "rules/kd_action.h"
+#include "rules/kd_hooks.h"
 #include "rules/kd_inventory.h"
 #include "rules/kd_move.h"
 #include "rules/kd_newgame.h"
@@ -396,9 +397,9 @@ void kd_st_presence(KdTest *t) {
     hero->attr[KD_ATTR_WITS] = hero->attr[KD_ATTR_GRACE] = 30;
     KD_CHECK(t, kd_presence_stare_chance(hero, horn) == 75);
     Entity *scar = spawn(g, KD_C_OLD_SCAR, FX + 8, FY + 8);
-    KD_CHECK(t, kd_presence_stare_chance(hero, scar) == 0 && !kd_presence_stare_down(g, scar));
+    KD_CHECK(t, kd_presence_stare_chance(hero, scar) == 0 && !kd_presence_stare_down(g, scar, hero));
     next_roll(g, 75, true);
-    KD_CHECK(t, kd_presence_stare_down(g, horn) && (horn->flags & KD_EF_PARLEYED));
+    KD_CHECK(t, kd_presence_stare_down(g, horn, hero) && (horn->flags & KD_EF_PARLEYED));
     KD_CHECK(t, !strcmp(kd_st_said(g), "Sael stands its ground. The three-horn snorts, then turns away."));
     hero->level = 1;
     hero->attr[KD_ATTR_WITS] = 12;
@@ -407,7 +408,30 @@ void kd_st_presence(KdTest *t) {
     horn2->target = kd_entity_id(g, hero);
     if (kd_presence_stare_chance(hero, horn2) == 0) {
         KdRng before = g->rng;
-        KD_CHECK(t, !kd_presence_stare_down(g, horn2) && !memcmp(&before, &g->rng, sizeof before));
+        KD_CHECK(t, !kd_presence_stare_down(g, horn2, hero) && !memcmp(&before, &g->rng, sizeof before));
+    }
+    // The beast stares at the member it faces, whoever it went after before:
+    // a companion of fine bearing holds a beast the hero could not, and the
+    // hero faced in its stead does not borrow the companion's bearing.
+    Entity *pell = kd_entity_get(g, kd_entity_spawn_person(g, KD_N_PELL, KD_MAP_OVERWORLD, P(FX + 1, FY - 1)));
+    KD_CHECK(t, pell && kd_party_add(g, kd_entity_id(g, pell)));
+    if (pell) {
+        pell->level = 9;
+        pell->attr[KD_ATTR_WITS] = pell->attr[KD_ATTR_GRACE] = 30;
+        Entity *horn3 = spawn(g, KD_C_THREE_HORN, FX + 5, FY - 5);
+        KD_CHECK(t, kd_presence_stare_chance(hero, horn3) == 0 && kd_presence_stare_chance(pell, horn3) == 75);
+        horn3->target = kd_entity_id(g, hero);
+        next_roll(g, 75, true);
+        KD_CHECK(t, kd_skills_stares_down(g, horn3, pell) && (horn3->flags & KD_EF_PARLEYED));
+        KD_CHECK(t, !strcmp(kd_st_said(g), "Pell stands its ground. The three-horn snorts, then turns away."));
+        Entity *horn4 = spawn(g, KD_C_THREE_HORN, FX - 5, FY + 5);
+        horn4->target = kd_entity_id(g, pell);
+        next_roll(g, 75, true);
+        KD_CHECK(t, !kd_skills_stares_down(g, horn4, hero) && !(horn4->flags & KD_EF_PARLEYED));
+        kd_party_remove_member(g, kd_entity_id(g, pell));
+        kd_entity_remove(g, kd_entity_id(g, pell));
+        kd_entity_remove(g, kd_entity_id(g, horn3));
+        kd_entity_remove(g, kd_entity_id(g, horn4));
     }
 
     // War paint: a lesser foe closing in may falter (30 %) and be frightened for 6 rounds.
