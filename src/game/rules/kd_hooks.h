@@ -36,7 +36,7 @@ struct RulesHooks {
     // being and says so; true when it faltered (the being then runs instead).
     // Without the skills nobody falters.
     bool (*war_paint_falters)(Game *g, Entity *e, Entity *target);
-    // A territorial beast that has faced target for two rounds: the party's
+    // A territorial beast that has faced target for two rounds: target's
     // presence may stare it down. The hook rolls, marks the beast parleyed and
     // says so; true when it turns away (it then forgets the party), false
     // when it charges. Without the skills no beast is stared down.
