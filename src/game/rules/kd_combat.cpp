@@ -194,7 +194,7 @@ namespace {
 // from its seed: the hit roll, whether the missile can be found again, the
 // damage dice, the armour, the venom.
 // One blow; *spent is set to the ammunition item when this shot used the last
-// one of it the shooter carried.
+// one of it the shooter carried, or to the weapon when the last one was thrown.
 void resolve_blow(Game *g, Entity *a, Entity *d, int *spent) {
     const ItemDef *w = kd_entity_weapon(a);
     int weapon = w ? a->equip[KD_SLOT_MAIN] : 0;
@@ -226,6 +226,7 @@ void resolve_blow(Game *g, Entity *a, Entity *d, int *spent) {
         a->equip[KD_SLOT_MAIN] = 0;
         a->dye[KD_SLOT_MAIN] = 0;
         if (kd_inv_remove(a, weapon, 1) == 1) a->equip[KD_SLOT_MAIN] = (uint16_t)weapon;
+        else *spent = weapon;
     }
 
     char who[NAME_BUF], whom[NAME_BUF];
@@ -285,11 +286,12 @@ void kd_combat_attack(Game *g, Entity *a, Entity *d) {
     KD_ASSERT(g && a && d && a != d);
     int spent = 0;
     resolve_blow(g, a, d, &spent);
-    // The shooter hears the quiver come up empty once, on the shot that empties it.
+    // The quiver coming up empty is said once, on the shot or throw that empties it.
     if (!spent || !(a->flags & KD_EF_PARTY)) return;
+    const ItemDef *last = kd_item_def(spent);
     char who[NAME_BUF];
     kd_entity_name_cap(a, who, sizeof who);
-    kd_log(g, KD_LK_DANGER, "%s has shot the last %s.", who, kd_item_def(spent)->name);
+    kd_log(g, KD_LK_DANGER, "%s has %s the last %s.", who, (last->flags & KD_IF_THROWN) ? "thrown" : "shot", last->name);
 }
 
 bool kd_entity_menaces(const Entity *e) {

@@ -429,8 +429,10 @@ void missiles(KdTest *t, Field &f) {
     KD_CHECK(t, at(g, KD_V_ATTACK, spot) == KD_R_TURN);
     KD_CHECK(t, f.ground_at(spot, KD_I_FLINT_SPEAR) == 1 && hero->equip[KD_SLOT_MAIN] == KD_I_FLINT_SPEAR &&
                     kd_inv_count(hero, KD_I_FLINT_SPEAR) == 0);
+    KD_CHECK(t, !kd_st_said_lately(g, "Sael has thrown the last flint spear.", 12));
     at(g, KD_V_ATTACK, spot);
     KD_CHECK(t, hero->equip[KD_SLOT_MAIN] == 0 && kd_combat_reach(hero) == 1);
+    KD_CHECK(t, kd_st_said_lately(g, "Sael has thrown the last flint spear.", 12));
     f.reset();
 
     // A bola that lands wraps the legs.
