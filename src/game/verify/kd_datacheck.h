@@ -45,5 +45,12 @@ struct KdTalkCounts {
 };
 int kd_talk_content_check_scripts(const TalkScript *const *scripts, int count, KdSink sink, void *user,
                                   KdTalkCounts *counts);
+// The whole valley's words over the scripts: no word a player can meet (a
+// coloured word, a topic key, a person's or place's name) reaches a topic that
+// costs something (rest, joining or leaving, a take, barter, a rite, turning
+// hostile) unless it is one of that topic's own keys; and every topic that
+// advances a quest, recruits or teaches can be reached by coloured words alone
+// under conditions that can hold. Part of the content check above.
+int kd_talk_reach_check_scripts(const TalkScript *const *scripts, int count, KdSink sink, void *user);
 // Over every compiled script.
 int kd_talk_content_check(KdSink sink, void *user, KdTalkCounts *counts);

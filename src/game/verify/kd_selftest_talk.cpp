@@ -203,7 +203,7 @@ void elder_talk(KdTest *t) {
     KD_CHECK(t, !strcmp(reply(g), "You have none. It is black, and it cuts. You will know it."));
     KD_CHECK(t, kd_quest_stage(g, KD_Q_PLACEHOLDER) == 1);
     kd_inv_add(h, KD_I_OBSIDIAN_CHUNK, 1);
-    kd_talk_say(g, "glass");
+    kd_talk_say(g, "obsidian");
     KD_CHECK(t, !strcmp(reply(g), "Black glass, and still sharp. So the old seams are open again."));
     KD_CHECK(t, said_before(g, "You hand over: obsidian chunk.", "Quest completed: The Cold Cave."));
     KD_CHECK(t, kd_quest_done(g, KD_Q_PLACEHOLDER) && kd_reputation(g, KD_P_STONEFOLK) == 5);
