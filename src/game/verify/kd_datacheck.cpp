@@ -203,6 +203,25 @@ bool answered(const TalkCheck *c, const TalkScript *s, const char *word) {
     return word[0] != '@' && kd_talk_script_answers(next_of(c, s), word);
 }
 
+// Whether some node answering the word can match while the node that let it
+// fall is showing: not hidden, or hidden by a flag that node itself needs.
+bool answered_open(const TalkCheck *c, const TalkScript *s, const TalkNode &from, const char *word) {
+    const TalkScript *chain[2] = {s, word[0] == '@' ? nullptr : next_of(c, s)};
+    for (const TalkScript *t : chain) {
+        if (!t || !t->nodes) continue;
+        for (int i = 0; i < t->node_count; i++) {
+            const TalkNode &n = t->nodes[i];
+            if (!n.keys || !kd_talk_key_match(n.keys, word)) continue;
+            if (!n.hidden_until || n.hidden_until == from.hidden_until) return true;
+            for (const TalkCond &k : from.cond)
+                if (k.kind == KD_CND_FLAG && k.a == n.hidden_until) return true;
+            for (const TalkAction &a : from.act)
+                if (a.kind == KD_ACT_SET_FLAG && a.a == n.hidden_until) return true;
+        }
+    }
+    return false;
+}
+
 bool quest_stage_ok(int q, int stage, int lo) {
     const QuestDef *d = kd_quest_def(q);
     return d && stage >= lo && stage <= d->stage_count;
@@ -286,6 +305,7 @@ void check_marks(TalkCheck *c, const TalkScript *s, const TalkNode &n, const cha
             char word[KD_TALK_SAID_MAX + 1];
             kd_talk_word(m.key, word, sizeof word);
             if (!word[0] || !answered(c, s, word)) content(c, s, n.keys, "hint leads nowhere:", m.key);
+            else if (!answered_open(c, s, n, word)) content(c, s, n.keys, "hint leads only to a hidden topic:", m.key);
         }
         p = m.end;
     }
