@@ -212,7 +212,7 @@ bool answered_open(const TalkCheck *c, const TalkScript *s, const TalkNode &from
         for (int i = 0; i < t->node_count; i++) {
             const TalkNode &n = t->nodes[i];
             if (!n.keys || !kd_talk_key_match(n.keys, word)) continue;
-            if (!n.hidden_until || n.hidden_until == from.hidden_until) return true;
+            if (!n.hidden_until || n.hidden_until >= KD_F_COUNT || n.hidden_until == from.hidden_until) return true;
             for (const TalkCond &k : from.cond)
                 if (k.kind == KD_CND_FLAG && k.a == n.hidden_until) return true;
             for (const TalkAction &a : from.act)
