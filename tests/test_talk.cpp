@@ -565,6 +565,10 @@ TEST(TalkContent, CostlyTopicsAnswerOnlyTheirOwnWordsAndEveryStepCanBeFound) {
         {"a coloured word that meets only a hidden topic",
          [&] { auto v = base("A {kiln}?"); v.push_back(secret); return v; }(), "hint leads only to a hidden topic: kiln"},
         {"an en dash", base("I keep \xe2\x80\x93 count."), "a letter the built-in font cannot draw"},
+        {"the shelf answered as the shell",
+         [&] { auto v = base("The {Shelf|shelf} is high."); v.push_back(node("shield|shell", "Crab backs."));
+               v.push_back(node("shelf|highshelf", "Up there.")); return v; }(),
+         "a word of another topic lands here: 'shelf'"},
     };
     for (const Row &r : rows) {
         std::vector<std::string> got = problems_of(r.nodes);

@@ -521,6 +521,8 @@ const char *const screen_words[] = {"party", "items", "journal", "camp",  "rest"
                                     "rites", "rite",  "map",     "trade", "barter", "look",  "talk",
                                     "quest", "quests", "people", "save",  "options", "leader", "follow"};
 
+void check_crossed_words(TalkCheck *c);
+
 void check_stray_words(TalkCheck *c) {
     static Vocab v;
     v.count = 0;
@@ -539,6 +541,7 @@ void check_stray_words(TalkCheck *c) {
         if (kd_map_defs[m]) vocab_add_name(&v, kd_map_defs[m]->name);
     for (const char *w : screen_words) vocab_add(&v, w, strlen(w));
 
+    check_crossed_words(c);
     for (int i = 0; i < c->count; i++) {
         const TalkScript *s = c->scripts[i];
         if (!s || !s->nodes || is_common(s)) continue;
@@ -550,6 +553,68 @@ void check_stray_words(TalkCheck *c) {
                 char detail[96];
                 snprintf(detail, sizeof detail, "'%s' (asked of %s)", word, s->key);
                 content(c, owner, n.keys, "costly topic answers a stray word:", detail);
+            });
+        }
+    }
+}
+
+// A word that is a topic of its own somewhere in the valley ("shelf", "tallow",
+// "speaker") never lands on another topic that only shares its first letters
+// ("shell", "tally", "spear"): the person would answer about the wrong thing.
+bool own_anywhere(const TalkCheck *c, const char *word) {
+    for (int i = 0; i < c->count; i++) {
+        const TalkScript *s = c->scripts[i];
+        for (int j = 0; s && s->nodes && j < s->node_count; j++)
+            if (s->nodes[j].keys && own_word(s->nodes[j], word)) return true;
+    }
+    return false;
+}
+
+// The word grows out of one of the node's keys or a key out of it ("knot",
+// "knots"; "glass", "glasswrights"): one family of words, not a crossing.
+bool kin_word(const TalkNode &n, const char *word) {
+    size_t wl = strlen(word);
+    for (const char *k = n.keys; k && *k;) {
+        size_t kl = strcspn(k, "|");
+        size_t m = kl < wl ? kl : wl;
+        if (!strncasecmp(k, word, m)) return true;
+        k += kl;
+        if (*k == '|') k++;
+    }
+    return false;
+}
+
+void check_crossed_words(TalkCheck *c) {
+    // The words a player carries from one talk to the next: what the coloured
+    // words ask, kept in the journal and clicked to ask anyone.
+    static Vocab v;
+    v.count = 0;
+    for (int i = 0; i < c->count; i++) {
+        const TalkScript *s = c->scripts[i];
+        for (int j = 0; s && s->nodes && j < s->node_count; j++)
+            for (const char *text : {s->nodes[j].text, s->nodes[j].else_text}) {
+                TalkMark m;
+                for (const char *p = kd_talk_next_mark(text, &m); p; p = kd_talk_next_mark(p, &m))
+                    if (m.usable) vocab_add(&v, m.key, strlen(m.key));
+            }
+    }
+    // and the names of the people they meet.
+    for (int n = 1; n < KD_N_COUNT; n++) vocab_add_name(&v, kd_npc_defs[n].name);
+    for (int i = 0; i < c->count; i++) {
+        const TalkScript *s = c->scripts[i];
+        if (!s || !s->nodes || is_common(s)) continue;
+        Chain ch = chain_of(c, s);
+        for (int w = 0; w < v.count; w++) {
+            const char *word = v.words[w].w;
+            if (strlen(word) < 4) continue;
+            bool own_here = false;
+            reach(ch, word, [&](const TalkScript *, const TalkNode &n) { own_here = own_here || own_word(n, word); });
+            if (own_here || !own_anywhere(c, word)) continue;
+            reach(ch, word, [&](const TalkScript *owner, const TalkNode &n) {
+                if (kin_word(n, word)) return;
+                char detail[96];
+                snprintf(detail, sizeof detail, "'%s' (asked of %s)", word, s->key);
+                content(c, owner, n.keys, "a word of another topic lands here:", detail);
             });
         }
     }
