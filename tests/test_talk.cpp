@@ -220,6 +220,46 @@ TEST_F(TalkFixture, ATakeThatCannotBeMetShowsOnlyTheElseTextAndDoesNothing) {
     EXPECT_EQ(last(), "You hand over: amber.");
 }
 
+// What "has" counts is what a take removes: worn things and a companion's
+// pack as well as the speaker's own, so a topic never promises a gift it then
+// cannot collect.
+TEST_F(TalkFixture, ATakeRemovesWhatTheHasCountCounted) {
+    TalkNode n = node("tunic", "Thank you.");
+    n.else_text = "You have none.";
+    n.cond[0] = TalkCond{KD_CND_HAS_ITEM, 0, KD_I_HIDE_TUNIC, 2};
+    n.act[0] = TalkAction{KD_ACT_TAKE, KD_I_HIDE_TUNIC, 2, nullptr};
+    nodes = {n};
+    open();
+    ASSERT_TRUE(kd_party_add(g.get(), kd_entity_id(g.get(), elder)));
+    // One worn by the runner, one in the Fire-Keeper's pack.
+    ASSERT_EQ(hero->equip[KD_SLOT_BODY], KD_I_HIDE_TUNIC);
+    ASSERT_EQ(kd_inv_count(hero, KD_I_HIDE_TUNIC), 0);
+    kd_inv_add(elder, KD_I_HIDE_TUNIC, 1);
+    ASSERT_EQ(kd_party_count_item(g.get(), KD_I_HIDE_TUNIC), 2);
+    EXPECT_EQ(say("tunic"), "Thank you.");
+    EXPECT_EQ(kd_party_count_item(g.get(), KD_I_HIDE_TUNIC), 0);
+    EXPECT_EQ(hero->equip[KD_SLOT_BODY], 0);
+    EXPECT_EQ(say("tunic"), "I know nothing of that.");
+}
+
+// A teacher asks whether the one being taught knows the rite, not whether
+// someone walking behind them does.
+TEST_F(TalkFixture, KnowingARiteIsAskedOfTheSpeakerAlone) {
+    TalkNode known = node("mend", "You know it already.");
+    known.cond[0] = TalkCond{KD_CND_KNOWS_RITE, 0, KD_RITE_MEND, 0};
+    TalkNode lesson = node("mend", "Listen.");
+    lesson.act[0] = TalkAction{KD_ACT_TEACH_RITE, KD_RITE_MEND, 0, nullptr};
+    nodes = {known, lesson};
+    open();
+    hero->flags |= KD_EF_CALLER;
+    ASSERT_TRUE(kd_party_add(g.get(), kd_entity_id(g.get(), elder)));
+    elder->flags |= KD_EF_CALLER;
+    elder->rites |= KD_RITE_BIT(KD_RITE_MEND);
+    EXPECT_EQ(say("mend"), "Listen.");
+    EXPECT_TRUE(hero->rites & KD_RITE_BIT(KD_RITE_MEND));
+    EXPECT_EQ(say("mend"), "You know it already.");
+}
+
 TEST_F(TalkFixture, EachConditionReadsTheGame) {
     struct Row {
         const char *what;
@@ -421,6 +461,7 @@ TEST(TalkContent, ASoundScriptPassesAndEachMistakeIsNamed) {
         const char *what;
         std::function<void(TalkNode &)> spoil;
         const char *line;
+        size_t found = 1;
     } rows[] = {
         {"no text", [](TalkNode &n) { n.text = nullptr; }, "  content: elder / fire: no keys / text, or text too long "},
         {"hidden flag", [](TalkNode &n) { n.hidden_until = 76; }, "  content: elder / fire: bad hidden_until flag 76"},
@@ -440,7 +481,9 @@ TEST(TalkContent, ASoundScriptPassesAndEachMistakeIsNamed) {
          "  content: elder / fire: bad action kind 19 a 192 b 4"},
         {"take, no else",
          [](TalkNode &n) { n.act[0] = TalkAction{KD_ACT_TAKE, KD_I_AMBER, 1, nullptr}; },
-         "  content: elder / fire: take without an else line "},
+         "  content: elder / fire: take without an else line ",
+         // and, a take being costly, the Fire-Keeper's own name would reach it
+         2},
         {"open brace", [](TalkNode &n) { n.text = "Warm {fire"; }, "  content: elder / fire: unclosed brace {fire"},
         {"empty hint", [](TalkNode &n) { n.text = "Warm {|fire}"; },
          "  content: elder / fire: hint too long or empty {|fire}"},
@@ -453,7 +496,7 @@ TEST(TalkContent, ASoundScriptPassesAndEachMistakeIsNamed) {
         std::vector<TalkNode> nodes = sound_script();
         r.spoil(nodes[1]);
         std::vector<std::string> got = problems_of(nodes);
-        ASSERT_EQ(got.size(), 1u) << r.what << (got.empty() ? "" : ": " + got[0]);
+        ASSERT_EQ(got.size(), r.found) << r.what << (got.empty() ? "" : ": " + got[0]);
         EXPECT_EQ(got[0], r.line) << r.what;
     }
     // A personal script that cannot say its name, job or goodbye.
@@ -462,6 +505,105 @@ TEST(TalkContent, ASoundScriptPassesAndEachMistakeIsNamed) {
     ASSERT_EQ(got.size(), 3u);
     EXPECT_EQ(got[0], "  content: elder / -: topic missing name");
     EXPECT_EQ(got[2], "  content: elder / -: topic missing bye");
+}
+
+// The words a player meets everywhere (coloured words, topic keys, names, the
+// screens' own words) never reach a topic that costs something unless they
+// are that topic's own keys; every quest step, companion and lesson is found
+// by coloured words; only letters the built-in font draws. Each row is one of
+// the faults the valley's scripts once had, in a script of its own.
+TEST(TalkContent, CostlyTopicsAnswerOnlyTheirOwnWordsAndEveryStepCanBeFound) {
+    auto with_act = [](TalkNode n, int kind, int a, int b) {
+        for (TalkAction &x : n.act)
+            if (!x.kind) {
+                x = TalkAction{(uint8_t)kind, (int16_t)a, (int16_t)b, nullptr};
+                break;
+            }
+        return n;
+    };
+    auto base = [](const char *job) {
+        return std::vector<TalkNode>{node("name", "Me."), node("job", job), node("bye", "Go."),
+                                     node("people|news", "Nothing new.")};
+    };
+    struct Row {
+        const char *what;
+        std::vector<TalkNode> nodes;
+        const char *expect;  // a part of the one problem found, or null for none
+    };
+    TalkNode sleep = with_act(node("rest|hearth|sleep", "Lie down."), KD_ACT_HEARTH, 0, 0);
+    TalkNode sleep_own = with_act(node("rest|sleep|bed", "Lie down."), KD_ACT_HEARTH, 0, 0);
+    TalkNode glass = node("heartglass|shard", "Split.");
+    TalkNode ward = with_act(with_act(node("ward", "Two chunks."), KD_ACT_TAKE, KD_I_OBSIDIAN_CHUNK, 2),
+                             KD_ACT_TEACH_RITE, KD_RITE_WARD, 0);
+    ward.else_text = "Chunks.";
+    TalkNode stones = node("wardstones|stones", "Broken.");
+    TalkNode part = with_act(node("leave|part|wait", "I stay."), KD_ACT_LEAVE, 0, 0);
+    TalkNode hunt = with_act(node("hunt|hunting|track", "Lead on."), KD_ACT_JOIN, 0, 0);
+    TalkNode quest = with_act(node("shard", "Go north."), KD_ACT_QUEST, KD_Q_MAIN, 1);
+    TalkNode secret = node("kiln", "The fire.");
+    secret.hidden_until = KD_F_IRREK_KILN;
+    std::vector<Row> rows = {
+        {"a sound script", base("I keep count."), nullptr},
+        {"the heartglass sends the party to sleep",
+         [&] { auto v = base("Ask me of the {Heartglass|heartglass}, or {rest}."); v.insert(v.begin() + 2, sleep); v.push_back(glass); return v; }(),
+         "costly topic answers a stray word: 'heartglass'"},
+        {"a rest keyed apart from the heartglass",
+         [&] { auto v = base("Ask me of the {Heartglass|heartglass}, or {rest}."); v.insert(v.begin() + 2, sleep_own); v.push_back(glass); return v; }(),
+         nullptr},
+        {"the wardstones buy a rite",
+         [&] { auto v = base("The {Wardstones|wardstones}; the {ward}."); v.insert(v.begin() + 2, ward); v.push_back(stones); return v; }(),
+         "costly topic answers a stray word: 'wardstones'"},
+        {"the party panel's own word sends a companion off",
+         [&] { auto v = base("I {wait}."); v.push_back(part); return v; }(), "costly topic answers a stray word: 'party'"},
+        {"a hunter's word asks her along",
+         [&] { auto v = base("I {hunt}. Ask the {hunters}."); v.push_back(hunt); return v; }(),
+         "costly topic answers a stray word: 'hunters'"},
+        {"a quest step no coloured word leads to", [&] { auto v = base("Nothing."); v.push_back(quest); return v; }(),
+         "no coloured word leads here"},
+        {"a quest step behind a coloured word", [&] { auto v = base("Take the {shard}."); v.push_back(quest); return v; }(),
+         nullptr},
+        {"a coloured word that meets only a hidden topic",
+         [&] { auto v = base("A {kiln}?"); v.push_back(secret); return v; }(), "hint leads only to a hidden topic: kiln"},
+        {"an en dash", base("I keep \xe2\x80\x93 count."), "a letter the built-in font cannot draw"},
+        {"the shelf answered as the shell",
+         [&] { auto v = base("The {Shelf|shelf} is high."); v.push_back(node("shield|shell", "Crab backs."));
+               v.push_back(node("shelf|highshelf", "Up there.")); return v; }(),
+         "a word of another topic lands here: 'shelf'"},
+    };
+    for (const Row &r : rows) {
+        std::vector<std::string> got = problems_of(r.nodes);
+        if (!r.expect) {
+            EXPECT_TRUE(got.empty()) << r.what << ": " << (got.empty() ? "" : got[0]);
+            continue;
+        }
+        bool found = false;
+        for (const std::string &l : got) found = found || l.find(r.expect) != std::string::npos;
+        EXPECT_TRUE(found) << r.what << (got.empty() ? ": nothing found" : ": " + got[0]);
+    }
+    // The valley's own scripts hold none of it.
+    EXPECT_EQ(kd_talk_reach_check_scripts(kd_talk_scripts, kd_talk_script_count, nullptr, nullptr), 0);
+}
+
+// A companion is asked along by a word they let fall themselves: a "join" in
+// somebody else's mouth does not find Orrun's.
+TEST(TalkContent, ACompanionsJoinIsColouredInTheirOwnTalk) {
+    std::vector<TalkNode> own = {node("name", "Orrun."), node("job", "I carry."), node("bye", "Hm."),
+                                 node("people|news", "Hm."), node("join|come", "I come.")};
+    own.back().act[0] = TalkAction{KD_ACT_JOIN, 0, 0, nullptr};
+    std::vector<TalkNode> other = {node("name", "Kiri. {come along|join}"), node("job", "I hunt."),
+                                   node("bye", "Go."), node("people|news", "Nothing."), node("join", "Yes.")};
+    TalkScript orrun = {"orrun", own.data(), (int)own.size()};
+    TalkScript kiri = {"kiri", other.data(), (int)other.size()};
+    const TalkScript *both[] = {&orrun, &kiri};
+    static std::vector<std::string> lines;
+    lines.clear();
+    kd_talk_content_check_scripts(both, 2, [](const char *l, void *) { lines.push_back(l); }, nullptr, nullptr);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "  content: orrun / join|come: no coloured word leads here: quest step, companion or lesson");
+    own[1].text = "I carry. {Take me along|join}.";
+    lines.clear();
+    kd_talk_content_check_scripts(both, 2, [](const char *l, void *) { lines.push_back(l); }, nullptr, nullptr);
+    EXPECT_TRUE(lines.empty()) << lines[0];
 }
 
 TEST(TalkContent, TheCommonScriptOfThePeopleAnswersSharedTopicsAndHints) {

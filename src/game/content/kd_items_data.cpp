@@ -473,7 +473,7 @@ const ItemDef kd_item_defs[] = {
                .look = "A tally-cord charred at one end. The knots that are left still name the one who tied them.",
                .sprite = "it_burnt_tally", .kind = KD_IK_QUEST, .slot = KD_SLOT_NONE, .flags = KD_IF_QUEST},
     /* 112 */ {.key = "herd_bell", .name = "herd bell",
-               .look = "A hollow wooden bell with a bone clapper, the kind herders hang on a lead beast. Its knock carries far.",
+               .look = "A bell carved from a hollowed three-horn bone, with a knuckle-bone clapper, the kind herders hang on a lead beast. Its knock carries far.",
                .sprite = "it_herd_bell", .kind = KD_IK_QUEST, .slot = KD_SLOT_NONE, .flags = KD_IF_QUEST},
     /* 113 */ {.key = "glider_egg", .name = "glider egg",
                .look = "A long, leathery egg from a cliff-glider's ledge, warm in the hand. Something moves inside.",

@@ -112,13 +112,13 @@ bool holds(Game *g, const TalkCond &c) {
         return s && (s->flags & KD_EF_CALLER);
     }
     case KD_CND_TIME_BLOCK: return kd_time_block_now(g) == c.b;
-    case KD_CND_KNOWS_RITE:
+    case KD_CND_KNOWS_RITE: {
+        // A teacher asks the one being taught, not whoever walks behind them:
+        // a companion's rite is no reason to send the runner away untaught.
         if (c.a < 1 || c.a >= KD_RITE_COUNT) return false;
-        for (int i = 0; i < g->party.count; i++) {
-            const Entity *m = member(g, i);
-            if (m && (m->rites & KD_RITE_BIT(c.a))) return true;
-        }
-        return false;
+        const Entity *s = kd_entity_get(g, g->talk.speaker);
+        return s && (s->rites & KD_RITE_BIT(c.a));
+    }
     case KD_CND_KNOWS_RECIPE: return kd_recipe_known(g, c.a);
     default: return false;
     }
@@ -226,6 +226,16 @@ void take(Game *g, int item, int count) {
     if (!d || count < 1) return;
     int taken = 0;
     for (int i = 0; i < g->party.count && taken < count; i++) taken += kd_inv_remove(member(g, i), item, count - taken);
+    // What the packs lack comes off the party's backs, as the count that let
+    // the take go ahead included what they wear.
+    for (int i = 0; i < g->party.count && taken < count; i++) {
+        Entity *m = member(g, i);
+        for (int s = 0; m && s < KD_SLOT_COUNT && taken < count; s++)
+            if (m->equip[s] == item) {
+                m->equip[s] = 0;
+                taken++;
+            }
+    }
     kd_log(g, KD_LK_SPEECH, "You hand over: %s.", d->name);
 }
 

@@ -12,6 +12,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
+#include <initializer_list>
 
 namespace {
 
@@ -201,6 +203,25 @@ bool answered(const TalkCheck *c, const TalkScript *s, const char *word) {
     return word[0] != '@' && kd_talk_script_answers(next_of(c, s), word);
 }
 
+// Whether some node answering the word can match while the node that let it
+// fall is showing: not hidden, or hidden by a flag that node itself needs.
+bool answered_open(const TalkCheck *c, const TalkScript *s, const TalkNode &from, const char *word) {
+    const TalkScript *chain[2] = {s, word[0] == '@' ? nullptr : next_of(c, s)};
+    for (const TalkScript *t : chain) {
+        if (!t || !t->nodes) continue;
+        for (int i = 0; i < t->node_count; i++) {
+            const TalkNode &n = t->nodes[i];
+            if (!n.keys || !kd_talk_key_match(n.keys, word)) continue;
+            if (!n.hidden_until || n.hidden_until >= KD_F_COUNT || n.hidden_until == from.hidden_until) return true;
+            for (const TalkCond &k : from.cond)
+                if (k.kind == KD_CND_FLAG && k.a == n.hidden_until) return true;
+            for (const TalkAction &a : from.act)
+                if (a.kind == KD_ACT_SET_FLAG && a.a == n.hidden_until) return true;
+        }
+    }
+    return false;
+}
+
 bool quest_stage_ok(int q, int stage, int lo) {
     const QuestDef *d = kd_quest_def(q);
     return d && stage >= lo && stage <= d->stage_count;
@@ -284,8 +305,21 @@ void check_marks(TalkCheck *c, const TalkScript *s, const TalkNode &n, const cha
             char word[KD_TALK_SAID_MAX + 1];
             kd_talk_word(m.key, word, sizeof word);
             if (!word[0] || !answered(c, s, word)) content(c, s, n.keys, "hint leads nowhere:", m.key);
+            else if (!answered_open(c, s, n, word)) content(c, s, n.keys, "hint leads only to a hidden topic:", m.key);
         }
         p = m.end;
+    }
+}
+
+// The built-in bitmap font draws only plain ASCII: anything above it (an en
+// dash, a curled quote) shows as '?'.
+void check_plain_bytes(TalkCheck *c, const TalkScript *s, const TalkNode &n, const char *text) {
+    for (const char *p = text; p && *p; p++) {
+        if ((unsigned char)*p < 128) continue;
+        char what[48];
+        snprintf(what, sizeof what, "%.30s", p > text + 10 ? p - 10 : text);
+        content(c, s, n.keys, "a letter the built-in font cannot draw:", what);
+        return;
     }
 }
 
@@ -327,6 +361,9 @@ void check_script(TalkCheck *c, const TalkScript *s) {
         if (takes && !n.else_text) content(c, s, n.keys, "take without an else line", "");
         check_marks(c, s, n, n.text);
         check_marks(c, s, n, n.else_text);
+        check_plain_bytes(c, s, n, n.keys);
+        check_plain_bytes(c, s, n, n.text);
+        check_plain_bytes(c, s, n, n.else_text);
     }
 }
 
@@ -344,9 +381,419 @@ int kd_talk_content_check_scripts(const TalkScript *const *scripts, int count, K
         check_script(&c, s);
     }
     if (counts) *counts = n;
-    return c.r.problems;
+    return c.r.problems + kd_talk_reach_check_scripts(scripts, count, sink, user);
 }
 
 int kd_talk_content_check(KdSink sink, void *user, KdTalkCounts *counts) {
     return kd_talk_content_check_scripts(kd_talk_scripts, kd_talk_script_count, sink, user, counts);
+}
+
+// ------------------------------------------------------------ stray words and lost topics
+
+namespace {
+
+// A word as the player can say it: letters, "'" and "-", lower case.
+struct Word {
+    char w[KD_TALK_SAID_MAX + 1];
+};
+
+enum { VOCAB_MAX = 4096 };
+
+struct Vocab {
+    Word words[VOCAB_MAX];
+    int count;
+};
+
+void vocab_add(Vocab *v, const char *text, size_t len) {
+    char raw[64];
+    if (len == 0 || len >= sizeof raw) return;
+    memcpy(raw, text, len);
+    raw[len] = 0;
+    Word w;
+    kd_talk_word(raw, w.w, sizeof w.w);
+    if (!w.w[0] || w.w[0] == '@') return;
+    for (int i = 0; i < v->count; i++)
+        if (!strcmp(v->words[i].w, w.w)) return;
+    if (v->count < VOCAB_MAX) v->words[v->count++] = w;
+}
+
+// Every word of a name, whole and split at its hyphens ("Mara-Ohn", "mara", "ohn").
+void vocab_add_name(Vocab *v, const char *name) {
+    if (!name) return;
+    for (const char *p = name; *p;) {
+        while (*p == ' ') p++;
+        size_t n = strcspn(p, " ");
+        if (n == 0) break;
+        vocab_add(v, p, n);
+        for (const char *q = p; q < p + n;) {
+            size_t part = strcspn(q, "- ");
+            if (part > n - (size_t)(q - p)) part = n - (size_t)(q - p);
+            if (part < n) vocab_add(v, q, part);
+            q += part + 1;
+        }
+        p += n;
+    }
+}
+
+void vocab_add_keys(Vocab *v, const char *keys) {
+    for (const char *k = keys; k && *k;) {
+        size_t n = strcspn(k, "|");
+        if (k[0] != '@') vocab_add(v, k, n);
+        k += n;
+        if (*k == '|') k++;
+    }
+}
+
+void vocab_add_marks(Vocab *v, const char *text) {
+    TalkMark m;
+    for (const char *p = kd_talk_next_mark(text, &m); p; p = kd_talk_next_mark(p, &m)) {
+        if (!m.usable) continue;
+        vocab_add_name(v, m.shown);
+        vocab_add(v, m.key, strlen(m.key));
+    }
+}
+
+bool node_does(const TalkNode &n, int kind) {
+    for (const TalkAction &a : n.act)
+        if (a.kind == kind) return true;
+    return false;
+}
+
+bool costs(const TalkNode &n) {
+    static const int costly[] = {KD_ACT_HEARTH,     KD_ACT_JOIN,        KD_ACT_LEAVE,  KD_ACT_TAKE,
+                                 KD_ACT_BARTER,     KD_ACT_TEACH_RITE,  KD_ACT_MAKE_CALLER,
+                                 KD_ACT_HOSTILE,    KD_ACT_QUEST};
+    for (int k : costly)
+        if (node_does(n, k)) return true;
+    return false;
+}
+
+bool unconditional(const TalkNode &n) {
+    if (n.hidden_until) return false;
+    for (const TalkCond &k : n.cond)
+        if (k.kind != KD_CND_NONE) return false;
+    return true;
+}
+
+// The word is one of the node's own keys, or a key with "s" or "es" after it.
+bool own_word(const TalkNode &n, const char *word) {
+    size_t wl = strlen(word);
+    for (const char *k = n.keys; k && *k;) {
+        size_t kl = strcspn(k, "|");
+        if (wl >= kl && !strncasecmp(k, word, kl)) {
+            const char *rest = word + kl;
+            if (!*rest || !strcmp(rest, "s") || !strcmp(rest, "es") || !strcmp(rest, "'s")) return true;
+        }
+        k += kl;
+        if (*k == '|') k++;
+    }
+    return false;
+}
+
+// The nodes a word is looked up in, in the order the engine scans them: the
+// person's own script, then their people's (for words not starting with "@").
+struct Chain {
+    const TalkScript *s[2];
+};
+
+Chain chain_of(const TalkCheck *c, const TalkScript *s) { return Chain{{s, next_of(c, s)}}; }
+
+// Calls f(script, node) for every node the word may reach in the chain: each
+// matching node up to and including the first that always answers.
+template <class F> void reach(const Chain &ch, const char *word, F f) {
+    for (const TalkScript *s : ch.s) {
+        if (!s || !s->nodes) continue;
+        for (int i = 0; i < s->node_count; i++) {
+            const TalkNode &n = s->nodes[i];
+            if (!n.keys || !kd_talk_key_match(n.keys, word)) continue;
+            f(s, n);
+            if (unconditional(n)) return;
+        }
+        if (word[0] == '@') return;
+    }
+}
+
+// Words every talk offers before anything is said.
+const char *const first_words[] = {"name", "job", "news", "bye"};
+
+// Words the game's own screens put before the player.
+const char *const screen_words[] = {"party", "items", "journal", "camp",  "rest",   "craft", "crafting",
+                                    "rites", "rite",  "map",     "trade", "barter", "look",  "talk",
+                                    "quest", "quests", "people", "save",  "options", "leader", "follow"};
+
+void check_crossed_words(TalkCheck *c);
+
+void check_stray_words(TalkCheck *c) {
+    static Vocab v;
+    v.count = 0;
+    for (const char *w : first_words) vocab_add(&v, w, strlen(w));
+    for (int i = 0; i < c->count; i++) {
+        const TalkScript *s = c->scripts[i];
+        if (!s || !s->nodes) continue;
+        for (int j = 0; j < s->node_count; j++) {
+            vocab_add_keys(&v, s->nodes[j].keys);
+            vocab_add_marks(&v, s->nodes[j].text);
+            vocab_add_marks(&v, s->nodes[j].else_text);
+        }
+    }
+    for (int n = 1; n < KD_N_COUNT; n++) vocab_add_name(&v, kd_npc_defs[n].name);
+    for (int m = 0; m < KD_MAP_COUNT; m++)
+        if (kd_map_defs[m]) vocab_add_name(&v, kd_map_defs[m]->name);
+    for (const char *w : screen_words) vocab_add(&v, w, strlen(w));
+
+    check_crossed_words(c);
+    for (int i = 0; i < c->count; i++) {
+        const TalkScript *s = c->scripts[i];
+        if (!s || !s->nodes || is_common(s)) continue;
+        Chain ch = chain_of(c, s);
+        for (int w = 0; w < v.count; w++) {
+            const char *word = v.words[w].w;
+            reach(ch, word, [&](const TalkScript *owner, const TalkNode &n) {
+                if (!costs(n) || own_word(n, word)) return;
+                char detail[96];
+                snprintf(detail, sizeof detail, "'%s' (asked of %s)", word, s->key);
+                content(c, owner, n.keys, "costly topic answers a stray word:", detail);
+            });
+        }
+    }
+}
+
+// A word that is a topic of its own somewhere in the valley ("shelf", "tallow",
+// "speaker") never lands on another topic that only shares its first letters
+// ("shell", "tally", "spear"): the person would answer about the wrong thing.
+bool own_anywhere(const TalkCheck *c, const char *word) {
+    for (int i = 0; i < c->count; i++) {
+        const TalkScript *s = c->scripts[i];
+        for (int j = 0; s && s->nodes && j < s->node_count; j++)
+            if (s->nodes[j].keys && own_word(s->nodes[j], word)) return true;
+    }
+    return false;
+}
+
+// The word grows out of one of the node's keys or a key out of it ("knot",
+// "knots"; "glass", "glasswrights"): one family of words, not a crossing.
+bool kin_word(const TalkNode &n, const char *word) {
+    size_t wl = strlen(word);
+    for (const char *k = n.keys; k && *k;) {
+        size_t kl = strcspn(k, "|");
+        size_t m = kl < wl ? kl : wl;
+        if (!strncasecmp(k, word, m)) return true;
+        k += kl;
+        if (*k == '|') k++;
+    }
+    return false;
+}
+
+void check_crossed_words(TalkCheck *c) {
+    // The words a player carries from one talk to the next: what the coloured
+    // words ask, kept in the journal and clicked to ask anyone.
+    static Vocab v;
+    v.count = 0;
+    for (int i = 0; i < c->count; i++) {
+        const TalkScript *s = c->scripts[i];
+        for (int j = 0; s && s->nodes && j < s->node_count; j++)
+            for (const char *text : {s->nodes[j].text, s->nodes[j].else_text}) {
+                TalkMark m;
+                for (const char *p = kd_talk_next_mark(text, &m); p; p = kd_talk_next_mark(p, &m))
+                    if (m.usable) vocab_add(&v, m.key, strlen(m.key));
+            }
+    }
+    // and the names of the people they meet.
+    for (int n = 1; n < KD_N_COUNT; n++) vocab_add_name(&v, kd_npc_defs[n].name);
+    for (int i = 0; i < c->count; i++) {
+        const TalkScript *s = c->scripts[i];
+        if (!s || !s->nodes || is_common(s)) continue;
+        Chain ch = chain_of(c, s);
+        for (int w = 0; w < v.count; w++) {
+            const char *word = v.words[w].w;
+            if (strlen(word) < 4) continue;
+            bool own_here = false;
+            reach(ch, word, [&](const TalkScript *, const TalkNode &n) { own_here = own_here || own_word(n, word); });
+            if (own_here || !own_anywhere(c, word)) continue;
+            reach(ch, word, [&](const TalkScript *owner, const TalkNode &n) {
+                if (kin_word(n, word)) return;
+                char detail[96];
+                snprintf(detail, sizeof detail, "'%s' (asked of %s)", word, s->key);
+                content(c, owner, n.keys, "a word of another topic lands here:", detail);
+            });
+        }
+    }
+}
+
+// ---- every quest step, companion and lesson can be found by coloured words
+
+// The quest stages and flags the world itself brings about (the devices, the
+// fights, the rites), beside what the scripts do.
+const int world_flags[] = {
+    KD_F_SOCK_RIVER,     KD_F_SOCK_SKY,       KD_F_SOCK_ROOT,       KD_F_HEART_SUNG,   KD_F_ENDING_RIFT,
+    KD_F_ENDING_DEEP,    KD_F_IRREK_YIELDED,  KD_F_STAIR_CLEARED,   KD_F_LAKE_GONE,    KD_F_LAKE_NECK_DEAD,
+    KD_F_HORN_MOVED,     KD_F_HORN_DEAD,      KD_F_PELL_FREED,      KD_F_GREYMUZZLE_DEAD, KD_F_COURT_OPEN,
+    KD_F_COURT_ATTACKED, KD_F_HIVE_SMOKED,    KD_F_HELD_RIVER,      KD_F_HELD_SKY,     KD_F_HELD_ROOT,
+    KD_F_QUAKE_DONE,     KD_F_CRAFT_HINTED,   KD_F_PARLEY_HINTED,
+};
+
+struct Reached {
+    bool flag[KD_F_COUNT];
+    uint8_t stage_max[KD_Q_COUNT];  // highest stage something reachable sets
+};
+
+bool stage_can_be(const Reached &r, int q, int op, int b) {
+    if (q == KD_Q_MAIN) return true;  // the story moves the main quest on by itself
+    // Stages run 0 up to the highest one something can set.
+    for (int s = 0; s <= r.stage_max[q]; s++) {
+        bool ok = op == KD_OP_EQ ? s == b : op == KD_OP_NE ? s != b : op == KD_OP_GE ? s >= b
+                : op == KD_OP_LE ? s <= b : op == KD_OP_GT ? s > b : s < b;
+        if (ok) return true;
+    }
+    return false;
+}
+
+// Whether every condition of the node can hold, given what has been found so far.
+bool can_hold(const Reached &r, const TalkNode &n) {
+    if (n.hidden_until && (n.hidden_until >= KD_F_COUNT || !r.flag[n.hidden_until])) return false;
+    for (const TalkCond &k : n.cond) {
+        if (k.kind == KD_CND_FLAG && (k.a < 1 || k.a >= KD_F_COUNT || !r.flag[k.a])) return false;
+        if (k.kind == KD_CND_QUEST && (k.a < 1 || k.a >= KD_Q_COUNT || !stage_can_be(r, k.a, k.op, k.b)))
+            return false;
+        for (const TalkCond &o : n.cond) {
+            if (k.kind == KD_CND_FLAG && o.kind == KD_CND_NOT_FLAG && k.a == o.a) return false;
+            if (k.kind == KD_CND_IN_PARTY && o.kind == KD_CND_NOT_IN_PARTY && k.a == o.a) return false;
+            if (k.kind == KD_CND_QUEST && o.kind == KD_CND_QUEST && k.a == o.a && k.op == KD_OP_EQ &&
+                o.op == KD_OP_EQ && k.b != o.b)
+                return false;
+        }
+    }
+    return true;
+}
+
+// An earlier node that answers whenever this one would: it matches the same
+// word and asks nothing this one does not.
+bool shadows(const TalkNode &earlier, const TalkNode &n) {
+    if (earlier.hidden_until && earlier.hidden_until != n.hidden_until) return false;
+    for (const TalkCond &k : earlier.cond) {
+        if (k.kind == KD_CND_NONE) continue;
+        bool shared = false;
+        for (const TalkCond &o : n.cond)
+            shared = shared || (o.kind == k.kind && o.op == k.op && o.a == k.a && o.b == k.b);
+        if (!shared) return false;
+    }
+    return true;
+}
+
+bool advances(const TalkNode &n) {
+    return node_does(n, KD_ACT_QUEST) || node_does(n, KD_ACT_JOIN) || node_does(n, KD_ACT_TEACH_RITE) ||
+           node_does(n, KD_ACT_TEACH_RECIPE) || node_does(n, KD_ACT_MAKE_CALLER);
+}
+
+enum { NODES_MAX = 2048 };
+
+struct Found {
+    Reached r;
+    // Reached nodes, by their address (every node of every script walked).
+    const TalkNode *node[NODES_MAX];
+    int count;
+    Vocab words;
+};
+
+bool found(const Found &f, const TalkNode *n) {
+    for (int i = 0; i < f.count; i++)
+        if (f.node[i] == n) return true;
+    return false;
+}
+
+// Reaches the node with the word in the chain if nothing before it always
+// answers instead; true when that was news.
+bool reach_node(TalkCheck *c, Found *f, const Chain &ch, const char *word);
+
+void take_in(Found *f, const TalkNode &n) {
+    f->node[f->count++] = &n;
+    vocab_add_marks(&f->words, n.text);
+    vocab_add_marks(&f->words, n.else_text);
+    for (const TalkAction &a : n.act) {
+        if ((a.kind == KD_ACT_SET_FLAG) && a.a >= 1 && a.a < KD_F_COUNT) f->r.flag[a.a] = true;
+        if (a.kind == KD_ACT_QUEST && a.a >= 1 && a.a < KD_Q_COUNT && a.b > f->r.stage_max[a.a])
+            f->r.stage_max[a.a] = (uint8_t)a.b;
+    }
+}
+
+bool in_script(const TalkScript *s, const TalkNode *n) {
+    return s && s->nodes && n >= s->nodes && n < s->nodes + s->node_count;
+}
+
+// Whether the person (the chain's own script or their people's) has let the
+// word fall in a topic found so far, or offers it at every talk.
+bool let_fall(const Found &f, const Chain &ch, const char *word) {
+    for (const char *w : first_words)
+        if (!strcmp(w, word)) return true;
+    for (int i = 0; i < f.count; i++) {
+        if (!in_script(ch.s[0], f.node[i]) && !in_script(ch.s[1], f.node[i])) continue;
+        for (const char *text : {f.node[i]->text, f.node[i]->else_text}) {
+            TalkMark m;
+            for (const char *p = kd_talk_next_mark(text, &m); p; p = kd_talk_next_mark(p, &m))
+                if (m.usable && !strcasecmp(m.key, word)) return true;
+        }
+    }
+    return false;
+}
+
+bool reach_node(TalkCheck *c, Found *f, const Chain &ch, const char *word) {
+    bool news = false;
+    for (const TalkScript *s : ch.s) {
+        if (!s || !s->nodes) continue;
+        for (int i = 0; i < s->node_count; i++) {
+            const TalkNode &n = s->nodes[i];
+            if (!n.keys || !kd_talk_key_match(n.keys, word) || !can_hold(f->r, n)) continue;
+            bool hidden_by = false;
+            for (int j = 0; j < i && !hidden_by; j++) {
+                const TalkNode &e = s->nodes[j];
+                hidden_by = e.keys && kd_talk_key_match(e.keys, word) && shadows(e, n);
+            }
+            if (hidden_by || found(*f, &n) || f->count >= NODES_MAX) continue;
+            // A companion is asked along by a word they say themselves.
+            if (node_does(n, KD_ACT_JOIN) && word[0] != '@' && !let_fall(*f, ch, word)) continue;
+            take_in(f, n);
+            news = true;
+            for (const TalkAction &a : n.act)
+                if (a.kind == KD_ACT_GOTO && a.text) reach_node(c, f, ch, a.text);
+        }
+        if (word[0] == '@') break;
+    }
+    return news;
+}
+
+void check_lost_topics(TalkCheck *c) {
+    static Found f;
+    memset(&f, 0, sizeof f);
+    for (int n = KD_F_MET_ELDER; n <= KD_F_MET_ULLA; n++) f.r.flag[n] = true;
+    for (int fl : world_flags) f.r.flag[fl] = true;
+    for (const char *w : first_words) vocab_add(&f.words, w, strlen(w));
+    // Keep asking every person every coloured word until nothing new turns up.
+    for (bool more = true; more;) {
+        more = false;
+        for (int i = 0; i < c->count; i++) {
+            const TalkScript *s = c->scripts[i];
+            if (!s || !s->nodes || is_common(s)) continue;
+            Chain ch = chain_of(c, s);
+            more |= reach_node(c, &f, ch, "@greet");
+            for (int w = 0; w < f.words.count; w++) more |= reach_node(c, &f, ch, f.words.words[w].w);
+        }
+    }
+    for (int i = 0; i < c->count; i++) {
+        const TalkScript *s = c->scripts[i];
+        if (!s || !s->nodes) continue;
+        for (int j = 0; j < s->node_count; j++) {
+            const TalkNode &n = s->nodes[j];
+            if (advances(n) && !found(f, &n))
+                content(c, s, n.keys, "no coloured word leads here:", "quest step, companion or lesson");
+        }
+    }
+}
+
+}  // namespace
+
+int kd_talk_reach_check_scripts(const TalkScript *const *scripts, int count, KdSink sink, void *user) {
+    TalkCheck c = {{sink, user, 0}, scripts, count};
+    check_stray_words(&c);
+    check_lost_topics(&c);
+    return c.r.problems;
 }

@@ -45,5 +45,16 @@ struct KdTalkCounts {
 };
 int kd_talk_content_check_scripts(const TalkScript *const *scripts, int count, KdSink sink, void *user,
                                   KdTalkCounts *counts);
+// The whole valley's words over the scripts: no word a player can meet (a
+// coloured word, a topic key, a person's or place's name) reaches a topic that
+// costs something (rest, joining or leaving, a take, barter, a rite, turning
+// hostile, a quest step) unless it is one of that topic's own keys or their
+// plurals; a word that is a topic of its own somewhere never lands on another
+// topic that only shares its first letters; and every topic that advances a
+// quest, recruits or teaches can be reached by coloured words alone (a
+// companion by their own) under conditions that can hold. Part of the content
+// check above, which also refuses letters the built-in font cannot draw and a
+// coloured word that meets only a hidden topic.
+int kd_talk_reach_check_scripts(const TalkScript *const *scripts, int count, KdSink sink, void *user);
 // Over every compiled script.
 int kd_talk_content_check(KdSink sink, void *user, KdTalkCounts *counts);

@@ -15,6 +15,8 @@
 #include "content/kd_recipes.h"
 #include "content/kd_story_data.h"
 #include "content/kd_talk_data.h"
+#include "content/kd_trade.h"
+#include "content/kd_creatures.h"
 #include "content/kd_world.h"
 #include "core/kd_game.h"
 #include "core/kd_log.h"
@@ -23,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
 namespace {
 
@@ -203,7 +206,7 @@ void elder_talk(KdTest *t) {
     KD_CHECK(t, !strcmp(reply(g), "You have none. It is black, and it cuts. You will know it."));
     KD_CHECK(t, kd_quest_stage(g, KD_Q_PLACEHOLDER) == 1);
     kd_inv_add(h, KD_I_OBSIDIAN_CHUNK, 1);
-    kd_talk_say(g, "glass");
+    kd_talk_say(g, "obsidian");
     KD_CHECK(t, !strcmp(reply(g), "Black glass, and still sharp. So the old seams are open again."));
     KD_CHECK(t, said_before(g, "You hand over: obsidian chunk.", "Quest completed: The Cold Cave."));
     KD_CHECK(t, kd_quest_done(g, KD_Q_PLACEHOLDER) && kd_reputation(g, KD_P_STONEFOLK) == 5);
@@ -421,6 +424,219 @@ void people_talk(KdTest *t) {
     kd_game_free(g);
 }
 
+// ------------------------------------------------------------ the words agree with the valley
+
+bool letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Where the item's name stands in the text as a word of its own (a plural
+// "s" allowed), or null.
+const char *names_at(const char *text, const char *name) {
+    size_t n = strlen(name);
+    for (const char *p = text; *p; p++) {
+        if (p > text && letter(p[-1])) continue;
+        if (strncasecmp(p, name, n)) continue;
+        const char *end = p + n;
+        if (*end == 's') end++;
+        if (!letter(*end)) return p;
+    }
+    return nullptr;
+}
+
+bool stocks(const TradeStock *st, int item) {
+    for (const NpcItem &g : st->goods)
+        if (g.item == item) return true;
+    return false;
+}
+
+// The answer the person gives to the word, read before the talk closes.
+bool answer(Game *g, int npc, const char *word, char *out, size_t size) {
+    out[0] = 0;
+    if (!open_talk(g, npc)) return false;
+    kd_talk_say(g, word);
+    snprintf(out, size, "%s", g->talk.reply);
+    kd_talk_end(g);
+    return out[0] != 0;
+}
+
+void words_match_world(KdTest *t) {
+    Game *g = kd_game_new(20);
+    KD_CHECK(t, g != NULL);
+    if (!g) return;
+    char said[KD_TALK_REPLY_MAX + 1];
+    // A trader's wares are what the trader has: every item the first sentence
+    // of the barter topic names is in the pack (the longest name wins: "clay
+    // pot" is not "clay"). What follows is what the trader takes in return.
+    for (const TradeStock &st : kd_trade_stock) {
+        const TalkScript *s = kd_talk_personal(st.npc);
+        for (int i = 0; s && i < s->node_count; i++) {
+            const TalkNode &n = s->nodes[i];
+            if (!node_acts(n, KD_ACT_BARTER, 0, -1) || !n.text) continue;
+            const char *stop = strchr(n.text, '.');
+            for (const char *p = n.text; *p && (!stop || p < stop); p++) {
+                int best = 0;
+                size_t best_len = 0;
+                for (int it = 1; it < KD_I_COUNT; it++) {
+                    const char *name = kd_item_defs[it].name;
+                    if (name && names_at(p, name) == p && strlen(name) > best_len) best = it, best_len = strlen(name);
+                }
+                if (!best) continue;
+                if (!stocks(&st, best))
+                    kd_test_printf(t, "  %s offers %s and has none", kd_npc_defs[st.npc].key, kd_item_defs[best].name);
+                KD_CHECK(t, stocks(&st, best));
+                p += best_len - 1;
+            }
+            break;
+        }
+    }
+    // The herd bell is the bone bell of the journal.
+    const char *bell = kd_item_defs[KD_I_HERD_BELL].look;
+    KD_CHECK(t, strstr(kd_quest_defs[KD_Q_BELL].stage_text[0], "bone bell") && strstr(bell, "bone") &&
+                    !strstr(bell, "wood"));
+    // Tavi stands on the shore beside the plank walk, and says so.
+    Entity *tavi = person(g, KD_N_TAVI);
+    KD_CHECK(t, tavi && kd_map_terrain(kd_game_map_at(g, tavi->map), kd_pos_x(tavi->pos), kd_pos_y(tavi->pos)) !=
+                            KD_T_PLANK_FLOOR);
+    KD_CHECK(t, answer(g, KD_N_TAVI, "job", said, sizeof said) && strstr(said, "shore"));
+    // The sickle-claws' nests lie by the east mouth of the Dens, as Wen tells it.
+    const MapDef *dens = kd_map_defs[KD_MAP_DENS];
+    int east = -1, west = -1, nests_east = 0, nests = 0;
+    for (int i = 0; i < dens->portal_count; i++) (dens->portals[i].x > dens->w / 2 ? east : west) = i;
+    MapInstance *dm = kd_game_map_at(g, KD_MAP_DENS);
+    for (int y = 0; dm && east >= 0 && west >= 0 && y < dm->h; y++)
+        for (int x = 0; x < dm->w; x++) {
+            if (kd_map_object(dm, x, y) != KD_O_NEST) continue;
+            nests++;
+            kd_pos at = kd_pos_make(x, y);
+            nests_east += kd_dist(at, kd_pos_make(dens->portals[east].x, dens->portals[east].y)) <
+                          kd_dist(at, kd_pos_make(dens->portals[west].x, dens->portals[west].y));
+        }
+    KD_CHECK(t, nests > 0 && nests_east == nests);
+    KD_CHECK(t, answer(g, KD_N_WEN, "dens", said, sizeof said) && strstr(said, "east mouth") &&
+                    !strstr(said, "in the middle"));
+    // Every beast that gives tallow is one Ishaya names.
+    KD_CHECK(t, answer(g, KD_N_ISHAYA, "fat", said, sizeof said));
+    for (int c = 1; c < KD_C_COUNT; c++)
+        for (const auto &l : kd_creature_defs[c].loot)
+            if (l.item == KD_I_TALLOW && !strstr(said, kd_creature_defs[c].name)) {
+                kd_test_printf(t, "  Ishaya's tallow leaves out the %s", kd_creature_defs[c].name);
+                KD_CHECK(t, strstr(said, kd_creature_defs[c].name) != NULL);
+            }
+    // A raft is launched by using it at the water, not shoved in.
+    KD_CHECK(t, answer(g, KD_N_HADDA, "build", said, sizeof said) && strstr(said, "use it") && !strstr(said, "push"));
+    // All four Wardstones lie broken, and the Ashen wear their ash on the brow:
+    // no line of any script says otherwise.
+    static const char *const untrue[] = {"a few more Wardstones", "another Wardstone", "breaks them",
+                                         "is breaking the old", "in their hair", "into their hair"};
+    for (int i = 0; i < kd_talk_script_count; i++) {
+        const TalkScript *s = kd_talk_scripts[i];
+        for (int j = 0; s && j < s->node_count; j++) {
+            char plain[KD_TALK_REPLY_MAX + 1];
+            kd_talk_plain(s->nodes[j].text, plain, sizeof plain);
+            // Lines are joined with single spaces, so a phrase may run over one.
+            for (const char *u : untrue)
+                if (strstr(plain, u)) {
+                    kd_test_printf(t, "  %s / %s: '%s'", s->key, s->nodes[j].keys, u);
+                    KD_CHECK(t, strstr(plain, u) == NULL);
+                }
+        }
+    }
+    kd_game_free(g);
+}
+
+// ------------------------------------------------------------ mends played by talk
+
+// Every word said must get this answer's start, else the routine prints the
+// reply it got.
+bool replies(KdTest *t, Game *g, int npc, const char *word, const char *start) {
+    char said[KD_TALK_REPLY_MAX + 1];
+    bool ok = answer(g, npc, word, said, sizeof said) && !strncmp(said, start, strlen(start));
+    if (!ok) kd_test_printf(t, "  %s, asked '%s', said: %.120s", kd_npc_defs[npc].key, word, said);
+    return ok;
+}
+
+void mends_by_talk(KdTest *t) {
+    Game *g = kd_game_new(20);
+    KD_CHECK(t, g != NULL);
+    if (!g) return;
+    Entity *h = hero(g);
+    // Ommo teaches the runner Mend although Sesh-Ila, who knows it, walks along.
+    h->flags |= KD_EF_CALLER;
+    kd_eid sesh = kd_entity_find_npc(g, KD_N_SESH_ILA);
+    KD_CHECK(t, sesh && kd_party_add(g, sesh));
+    KD_CHECK(t, replies(t, g, KD_N_OMMO, "mend", "Mend: burn a sunroot"));
+    KD_CHECK(t, (h->rites & KD_RITE_BIT(KD_RITE_MEND)) != 0);
+    KD_CHECK(t, replies(t, g, KD_N_OMMO, "mend", "You know it already"));
+    // Ommo's hearth answers its own words; the Heartglass and the heart are no
+    // reason to sleep eight hours.
+    uint32_t minutes = g->minutes;
+    KD_CHECK(t, kd_st_talk(g, KD_N_OMMO, "heartglass heart hearth"));
+    KD_CHECK(t, g->minutes - minutes < 60);
+    // Dreska's Ward costs two chunks only when the rite is asked for.
+    kd_inv_add(h, KD_I_OBSIDIAN_CHUNK, 2);
+    KD_CHECK(t, kd_st_talk(g, KD_N_DRESKA, "wardstones warden ward"));
+    KD_CHECK(t, kd_party_count_item(g, KD_I_OBSIDIAN_CHUNK) >= 2 && !(h->rites & KD_RITE_BIT(KD_RITE_WARD)));
+    KD_CHECK(t, kd_st_talk(g, KD_N_DRESKA, "rite"));
+    KD_CHECK(t, (h->rites & KD_RITE_BIT(KD_RITE_WARD)) != 0);
+    // "party" sends nobody home; "stay" does.
+    KD_CHECK(t, kd_st_talk(g, KD_N_SESH_ILA, "party waiting"));
+    KD_CHECK(t, kd_game_is_party(g, sesh));
+    KD_CHECK(t, kd_st_talk(g, KD_N_SESH_ILA, "stay"));
+    KD_CHECK(t, !kd_game_is_party(g, sesh));
+    // Kiri hears about hunters without joining, and joins when asked to track.
+    kd_eid kiri = kd_entity_find_npc(g, KD_N_KIRI);
+    KD_CHECK(t, kd_st_talk(g, KD_N_KIRI, "hunters hunter"));
+    KD_CHECK(t, !kd_game_is_party(g, kiri));
+    KD_CHECK(t, kd_st_talk(g, KD_N_KIRI, "hunt track"));
+    KD_CHECK(t, kd_game_is_party(g, kiri));
+    // The Stonefolk are no errand: Mara-Ohn starts it when asked for the shard.
+    KD_CHECK(t, kd_st_talk(g, KD_N_MARA_OHN, "stonefolk stonehand stone"));
+    KD_CHECK(t, kd_quest_stage(g, KD_Q_MAIN) == 0);
+    KD_CHECK(t, kd_st_talk(g, KD_N_MARA_OHN, "shard"));
+    KD_CHECK(t, kd_quest_stage(g, KD_Q_MAIN) == 1);
+
+    // Brakka hears of the egg by the quest's stage: sent after it, or after it
+    // is back with Sorrel; before Sorrel asks, he knows of no theft.
+    KD_CHECK(t, replies(t, g, KD_N_BRAKKA, "egg", "Eggs? The cliff-gliders"));
+    KD_CHECK(t, !kd_flag(g, KD_F_EGG_TOLD_BRAKKA));
+    kd_quest_set(g, KD_Q_EGG, 2);
+    KD_CHECK(t, replies(t, g, KD_N_BRAKKA, "egg", "Dalu took an egg from the Yilwe, and it is back"));
+    KD_CHECK(t, kd_flag(g, KD_F_EGG_TOLD_BRAKKA));
+    // Nehal answers a kiln before Irrek has told of it.
+    KD_CHECK(t, replies(t, g, KD_N_NEHAL, "kiln", "A kiln? That is Irrek's word"));
+    kd_game_free(g);
+
+    // Hesk's doubt is found by coloured words: the cook lets his name fall,
+    // the captain his doubts, and the proof lies behind the stuck slab.
+    g = kd_game_new(20);
+    if (!g) return;
+    KD_CHECK(t, open_talk(g, KD_N_NIMA));
+    kd_talk_say(g, "job");
+    bool hesk_word = false;
+    for (int i = 0; i < g->talk.word_count; i++) hesk_word |= !strcmp(g->talk.words[i].key, "hesk");
+    KD_CHECK(t, hesk_word);
+    kd_talk_say(g, "hesk");
+    kd_talk_end(g);
+    KD_CHECK(t, kd_flag(g, KD_F_HESK_DOUBTS));
+    KD_CHECK(t, kd_st_talk(g, KD_N_HESK, "parley irrek doubt"));
+    KD_CHECK(t, kd_quest_stage(g, KD_Q_PROOF) == 1);
+    KD_CHECK(t, replies(t, g, KD_N_HESK, "proof", "His cord, runner. It lies in his old study"));
+    char said[KD_TALK_REPLY_MAX + 1];
+    KD_CHECK(t, answer(g, KD_N_HESK, "proof", said, sizeof said) && strstr(said, "slab") && strstr(said, "pry-bar"));
+    KD_CHECK(t, strstr(kd_quest_defs[KD_Q_PROOF].stage_text[0], "behind a stuck slab") != NULL);
+    kd_game_free(g);
+
+    // Dova Tharn: her first greeting notices a carried tally, and showing it
+    // while she still talks stands her down.
+    g = kd_game_new(20);
+    if (!g) return;
+    kd_inv_add(hero(g), KD_I_BURNT_TALLY, 1);
+    KD_CHECK(t, open_talk(g, KD_N_DOVA_THARN) && strstr(reply(g), "burnt tally") && kd_flag(g, KD_F_MET_DOVA_THARN));
+    kd_talk_say(g, "proof");
+    KD_CHECK(t, kd_flag(g, KD_F_DOVA_GONE) && g->talk.closing);
+    kd_talk_end(g);
+    kd_game_free(g);
+}
+
 struct TalkRelay {
     KdTest *t;
 };
@@ -459,6 +675,7 @@ void kd_st_conversation(KdTest *t) {
     stores(t);
     elder_talk(t);
     refusals(t);
+    mends_by_talk(t);
     kd_test_group_end(t, "flags, quests, conversation", start);
 }
 
@@ -468,6 +685,7 @@ void kd_st_talk_tables(KdTest *t) {
     KdTalkCounts n = {0, 0};
     t->checks++;
     kd_talk_content_check(content_sink, &relay, &n);
+    words_match_world(t);
     // The size of the valley's dialogue comes last: a short count says
     // scripts are missing, whatever else the rules found.
     int scripts = n.scripts, nodes = n.nodes;
