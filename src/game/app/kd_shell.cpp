@@ -101,6 +101,7 @@ int kd_run_graphical(const LaunchOptions *o) {
         } else if (o->shot) {
             code = kd_shot_run(&app, o);
         } else {
+            kd_ui_window_start(&app);
             code = kd_app_run(&app);
         }
         kd_sound_stop();
