@@ -197,3 +197,31 @@ TEST(Sound, TheDeviceOpensOnlyWhenNeededAndTakesChangesWhileItMixes) {
 }
 
 }  // namespace
+
+namespace {
+
+// The mixer's sine is a cheap curve: it must stay on the true one.
+TEST(Sound, TheMixersSineStaysOnTheTrueSine) {
+    kd_sound_start_offline();
+    // A pure sine voice rendered dry, against sin() of the same phase under
+    // the same envelope: sound 19 is one voice, 520 Hz falling, attack 1 ms.
+    std::vector<float> s(KD_SOUND_RATE);
+    VoiceDef one = kd_sound_voices(19)[0];
+    ASSERT_EQ(one.wave, KD_WAVE_SINE);
+    int len = kd_sound_render_effect(19, s.data(), (int)s.size());
+    ASSERT_GT(len, 1000);
+    // Within the attack the envelope is n / attack: undo it to see the wave.
+    int attack = (int)(one.attack_ms * 44.1f);
+    double phase = 0;
+    float worst = 0;
+    for (int n = 0; n < attack; n++) {
+        double f = one.f0 + (one.f1 - one.f0) * n / (double)len;
+        phase += f / 44100.0;
+        if (n == 0) continue;
+        float wave = s[n] / (one.volume * (float)n / (float)attack);
+        worst = std::fmax(worst, std::fabs(wave - (float)std::sin(2 * M_PI * phase)));
+    }
+    EXPECT_LT(worst, 0.01f);
+}
+
+}  // namespace

@@ -117,6 +117,8 @@ struct Mixer {
     float echo[KD_SOUND_ECHO];
     int echo_pos;
     uint64_t count;
+    uint32_t chirp_k, chirp_seg, chirp_pulse, chirp_tone;  // the insects' sample counters (see below)
+    int block_at;       // the sample of the block the ambience has reached
     float drone_phase;
     double wind_time;
     float wind_a, wind_b;
@@ -128,6 +130,15 @@ struct Mixer {
 Mixer mix;
 std::atomic<bool> muted{false};
 std::atomic<int> volume{4};
+
+// sin(2 pi phase) for a phase in [0, 1): a parabola with one correction,
+// within 0.1 % of the true sine (the distortion lies 60 dB down) at a
+// fraction of the cost of sinf, which matters at 44100 samples a second.
+inline float fast_sin(float phase) {
+    float q = phase < 0.5f ? phase : phase - 1;  // -0.5..0.5, a whole turn
+    float y = 8 * q * (1 - 2 * fabsf(q));        // the parabola through the sine's zeros and peaks
+    return 0.225f * (y * fabsf(y) - y) + y;      // pulled onto the curve
+}
 
 // The sound's own random numbers: they never touch the game's generator.
 float rnd(void) {
@@ -165,7 +176,9 @@ void voice_start(const VoiceDef &d, float gain) {
     v = Voice{};
     v.active = true;
     v.wave = d.wave;
-    v.n = -(int32_t)(d.delay_ms * MS);
+    // A voice started by the ambience part-way through a block waits for
+    // its sample, as the block's voices are rendered from its start.
+    v.n = -(int32_t)(d.delay_ms * MS) - mix.block_at;
     v.attack = (int32_t)(d.attack_ms * MS);
     v.len = (int32_t)((d.attack_ms + d.decay_ms) * MS);
     if (v.len < 1) v.len = 1;
@@ -180,49 +193,68 @@ void voice_start(const VoiceDef &d, float gain) {
     v.hp_k = d.highpass > 0 ? expf(-TWO_PI * d.highpass / RATE) : 0;
 }
 
-// One sample of a voice; the voice ends when its envelope has run out.
-inline float voice_sample(Voice &v) {
-    if (v.n < 0) {
-        v.n++;
-        return 0;
-    }
-    if (v.n >= v.len) {
-        v.active = false;
-        return 0;
-    }
-    float env;
-    if (v.n < v.attack) {
-        env = (float)v.n / (float)v.attack;
-    } else {
-        env = (v.env - v.env_floor) / (1 - v.env_floor);
-        v.env *= v.env_decay;
-    }
-    float x;
-    if (v.wave == KD_WAVE_NOISE) {
-        x = rnd() * 2 - 1;
-    } else {
-        float f = v.f0 + v.df * (float)v.n;
-        v.phase += f / RATE;
-        v.phase -= floorf(v.phase);
-        switch (v.wave) {
-        case KD_WAVE_TRIANGLE: x = 4 * fabsf(v.phase - 0.5f) - 1; break;
-        case KD_WAVE_SAW: x = 2 * v.phase - 1; break;
-        case KD_WAVE_SQUARE: x = v.phase < 0.5f ? 0.6f : -0.6f; break;
-        default: x = sinf(TWO_PI * v.phase); break;
+// A voice added into a block of n samples; it ends when its envelope has run
+// out. Its state stays in locals for the length of the block.
+void voice_render(Voice &v, float *c, int count) {
+    // Everything the loop reads is a local: the block's samples could
+    // otherwise be taken for the voice's own fields and reloaded each time.
+    int32_t n = v.n;
+    float phase = v.phase, env = v.env, lp_y = v.lp_y, hp_y = v.hp_y, hp_x = v.hp_x;
+    const int wave = v.wave;
+    const int32_t len = v.len, attack = v.attack;
+    const float attack_inv = attack > 0 ? 1.0f / (float)attack : 0, env_floor = v.env_floor,
+                floor_k = 1 / (1 - env_floor), env_decay = v.env_decay, f0 = v.f0 * (1 / RATE),
+                df = v.df * (1 / RATE), lp_a = v.lp_a, hp_k = v.hp_k, volume = v.volume;
+    bool active = true;
+    for (int i = 0; i < count; i++) {
+        if (n < 0) {
+            n++;
+            continue;
         }
+        if (n >= len) {
+            active = false;
+            break;
+        }
+        float e;
+        if (n < attack) {
+            e = (float)n * attack_inv;
+        } else {
+            e = (env - env_floor) * floor_k;
+            env *= env_decay;
+        }
+        float x;
+        if (wave == KD_WAVE_NOISE) {
+            x = rnd() * 2 - 1;
+        } else {
+            phase += f0 + df * (float)n;
+            phase -= (float)(int)phase;
+            switch (wave) {
+            case KD_WAVE_TRIANGLE: x = 4 * fabsf(phase - 0.5f) - 1; break;
+            case KD_WAVE_SAW: x = 2 * phase - 1; break;
+            case KD_WAVE_SQUARE: x = phase < 0.5f ? 0.6f : -0.6f; break;
+            default: x = fast_sin(phase); break;
+            }
+        }
+        if (lp_a > 0) {
+            lp_y += (x - lp_y) * lp_a;
+            x = lp_y;
+        }
+        if (hp_k > 0) {
+            float y = hp_k * (hp_y + x - hp_x);
+            hp_x = x;
+            hp_y = y;
+            x = y;
+        }
+        n++;
+        c[i] += x * e * volume;
     }
-    if (v.lp_a > 0) {
-        v.lp_y += (x - v.lp_y) * v.lp_a;
-        x = v.lp_y;
-    }
-    if (v.hp_k > 0) {
-        float y = v.hp_k * (v.hp_y + x - v.hp_x);
-        v.hp_x = x;
-        v.hp_y = y;
-        x = y;
-    }
-    v.n++;
-    return x * env * v.volume;
+    v.active = active;
+    v.n = n;
+    v.phase = phase;
+    v.env = env;
+    v.lp_y = lp_y;
+    v.hp_y = hp_y;
+    v.hp_x = hp_x;
 }
 
 void event_voice(uint8_t wave, float delay, float f0, float f1, float attack, float decay, float vol, float lp) {
@@ -288,13 +320,25 @@ inline float ambience_sample(float wind_mod) {
         mix.wind_time += 1.0 / RATE;
     }
     if (mix.level[1] > 0.0005f) {
-        float u = (float)(mix.count % 176400u) / RATE;
-        if (fmodf(u, 1.3f) < 0.5f && sinf(TWO_PI * 26 * u) > 0.2f) out += sinf(TWO_PI * 4350 * u) * mix.level[1];
+        // Whole samples: a 4-second cycle, a chirp for half a second of
+        // every 1.3, pulsing 26 times a second, at 4350 Hz.
+        if (mix.chirp_seg < 22050u) {
+            float pulse = (float)mix.chirp_pulse * (1 / RATE), tone = (float)mix.chirp_tone * (1 / RATE);
+            if (fast_sin(pulse) > 0.2f) out += fast_sin(tone) * mix.level[1];
+        }
+    }
+    // The counters, kept as the sample count modulo their periods.
+    if (++mix.chirp_k == 176400u) {
+        mix.chirp_k = mix.chirp_seg = mix.chirp_pulse = mix.chirp_tone = 0;
+    } else {
+        if (++mix.chirp_seg == 57330u) mix.chirp_seg = 0;
+        if ((mix.chirp_pulse += 26u) >= 44100u) mix.chirp_pulse -= 44100u;
+        if ((mix.chirp_tone += 4350u) >= 44100u) mix.chirp_tone -= 44100u;
     }
     if (mix.level[2] > 0.0005f) {
         mix.drone_phase += 55 / RATE;
         mix.drone_phase -= floorf(mix.drone_phase);
-        out += sinf(TWO_PI * mix.drone_phase) * mix.level[2];
+        out += fast_sin(mix.drone_phase) * mix.level[2];
     }
     if (mix.kind != KD_AMB_OFF && --mix.countdown <= 0) ambient_event();
     mix.count++;
@@ -311,14 +355,19 @@ void mix_block(float *out, int n) {
     // The wind's slow swell changes little over a block.
     double s = mix.wind_time;
     float wind_mod = (float)(0.55 + 0.3 * sin(0.43 * s) + 0.15 * sin(1.07 * s + 1.3));
+    float c[KD_SOUND_BLOCK];
     for (int i = 0; i < n; i++) {
-        float c = ambience_sample(wind_mod);
-        for (Voice &v : mix.voices)
-            if (v.active) c += voice_sample(v);
+        mix.block_at = i;
+        c[i] = ambience_sample(wind_mod);
+    }
+    mix.block_at = 0;
+    for (Voice &v : mix.voices)
+        if (v.active) voice_render(v, c, n);
+    for (int i = 0; i < n; i++) {
         float e = mix.echo[mix.echo_pos];
-        mix.echo[mix.echo_pos] = g1 * e + 0.5f * c;
+        mix.echo[mix.echo_pos] = g1 * e + 0.5f * c[i];
         if (++mix.echo_pos == KD_SOUND_ECHO) mix.echo_pos = 0;
-        float o = (g2 * e + c) * gain;
+        float o = (g2 * e + c[i]) * gain;
         if (!(o == o)) o = 0;  // never hand the device a NaN
         out[i] = o / (fabsf(o) + 1);
     }
@@ -445,12 +494,10 @@ int kd_sound_render_effect(int id, float *out, int max) {
         if (end > len) len = end;
     }
     memcpy(mix.voices, saved, sizeof saved);
-    for (int s = 0; s < len && s < max; s++) {
-        float c = 0;
-        for (Voice &v : vs)
-            if (v.active) c += voice_sample(v);
-        out[s] = c;
-    }
+    int count = len < max ? len : max;
+    for (int s = 0; s < count; s++) out[s] = 0;
+    for (Voice &v : vs)
+        if (v.active) voice_render(v, out, count);
     return len;
 }
 
