@@ -154,6 +154,10 @@ TEST_F(Screens, AHeroNamedAndBegunGoesThroughTheIntroIntoPlay) {
     frame();
     key(SDLK_RETURN);  // New journey
     ASSERT_EQ(kd_ui_screen(), KD_PANEL_NEW_HERO);
+    // No quick save of the journey being left behind while a hero is chosen.
+    key(SDLK_F5);
+    EXPECT_FALSE(kd_slot_info(app.quick_path, KD_SLOT_QUICK).exists);
+    EXPECT_EQ(kd_ui_screen(), KD_PANEL_NEW_HERO);
     key(SDLK_RIGHT);
     type(" Ama  Ket!7");
     keep("new_hero");

@@ -7,6 +7,11 @@
 #include <cmath>
 #include <vector>
 #include "present/kd_sound.h"
+#include "kd_fixtures.h"
+#include "kd_test_util.h"
+#include "persist/kd_disk.h"
+#include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -222,6 +227,26 @@ TEST(Sound, TheMixersSineStaysOnTheTrueSine) {
         worst = std::fmax(worst, std::fabs(wave - (float)std::sin(2 * M_PI * phase)));
     }
     EXPECT_LT(worst, 0.01f);
+}
+
+}  // namespace
+
+namespace {
+
+// A screen shot run is muted and draws off screen: a script that switches the
+// sound on in the options must still open no audio device.
+TEST(Sound, AScreenShotThatSwitchesTheSoundOnOpensNoDevice) {
+    std::string dir = kd_test_temp_dir("sound_shot");
+    std::string raw = dir + "/sound.raw";
+    setenv("SDL_AUDIO_DRIVER", "disk", 1);
+    setenv("SDL_AUDIO_DISK_OUTPUT_FILE", raw.c_str(), 1);
+    RunResult r = kd_run_game({"--shot", dir + "/a.bmp", "--script", "f9 right f5 right right"});
+    unsetenv("SDL_AUDIO_DRIVER");
+    unsetenv("SDL_AUDIO_DISK_OUTPUT_FILE");
+    EXPECT_EQ(r.code, 0) << r.out;
+    int64_t t;
+    EXPECT_FALSE(kd_disk_file_time(raw.c_str(), &t));
+    kd_disk_remove_folder(dir.c_str());
 }
 
 }  // namespace

@@ -421,9 +421,11 @@ void kd_sound_start(bool quiet) {
     reset(quiet);
 }
 
+void kd_sound_no_device(void) { mix.offline = true; }
+
 void kd_sound_start_offline(void) {
     kd_sound_start(false);
-    mix.offline = true;
+    kd_sound_no_device();
 }
 
 void kd_sound_stop(void) {

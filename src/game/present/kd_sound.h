@@ -57,6 +57,9 @@ bool kd_sound_device_open(void);
 // one sound rendered dry through the same voices (no gain, echo or limiter):
 // the number of samples it lasts (at most max are written).
 void kd_sound_start_offline(void);
+// The mixer runs on but never opens a device, even when unmuted later (the
+// screen shot runs, whose scripts may switch the sound on in the options).
+void kd_sound_no_device(void);
 void kd_sound_mix(float *out, int samples);
 int kd_sound_render_effect(int id, float *out, int max);
 // Active voice slots now, and the sample counter of slot i (how long it has played).

@@ -162,7 +162,11 @@ void kd_ui_input(App *app, const InputEvent *ev) {
         return;
     }
     // Quick save and quick load, wherever the player is but in a talk or on the title.
-    if ((ev->key == SDLK_F5 || ev->key == SDLK_F8) && ui.panel != KD_PANEL_TALK && ui.panel != KD_PANEL_TITLE) {
+    // Not in a talk, nor on the full screens around a journey (the title, a
+    // hero being chosen, the intro, an ending), where no journey is in play.
+    const PanelDef *open_def = kd_panel_def(ui.panel);
+    bool full = open_def && open_def->full_screen;
+    if ((ev->key == SDLK_F5 || ev->key == SDLK_F8) && ui.panel != KD_PANEL_TALK && !full) {
         if (ev->repeat) return;
         if (ev->key == SDLK_F5) {
             if (kd_ui_quick_save(app, KD_SLOT_QUICK)) kd_sound_play(KD_SND_SAVED);
