@@ -10,6 +10,9 @@
 #include "content/kd_story_data.h"
 #include "core/kd_game.h"
 #include "persist/kd_disk.h"
+#include "present/kd_sound.h"
+#include <fstream>
+#include <sstream>
 #include "persist/kd_save.h"
 #include "present/kd_app_record.h"
 #include "present/kd_platform.h"
@@ -175,6 +178,87 @@ TEST_F(Screens, AHeroNamedAndBegunGoesThroughTheIntroIntoPlay) {
     const Entity *hero = kd_entity_get(app.game, kd_game_hero(app.game));
     ASSERT_NE(hero, nullptr);
     EXPECT_STREQ(hero->name, "Ama Ket");
+}
+
+TEST_F(Screens, EveryChangeInTheOptionsIsWrittenAtOnce) {
+    // As a window run: the options file is this run's.
+    app.headless = false;
+    std::string file = dir + "/options.txt";
+    auto text = [&] {
+        std::ifstream f(file, std::ios::binary);
+        std::stringstream t;
+        t << f.rdbuf();
+        return t.str();
+    };
+    kd_sound_volume(4);
+    kd_ui_open(KD_PANEL_OPTIONS);
+    frame();
+    key(SDLK_DOWN);   // Volume
+    key(SDLK_RIGHT);
+    EXPECT_EQ(kd_sound_get_volume(), 5);
+    EXPECT_EQ(text(), "mute=0\nvolume=5\nambience=1\nhints=1\ntooltips=1\n");
+    key(SDLK_LEFT);
+    key(SDLK_LEFT);
+    EXPECT_EQ(text(), "mute=0\nvolume=3\nambience=1\nhints=1\ntooltips=1\n");
+    for (int i = 0; i < 4; i++) key(SDLK_DOWN);  // Tooltips
+    key(SDLK_RETURN);
+    EXPECT_FALSE(kd_ui_state()->tooltips);
+    EXPECT_EQ(text(), "mute=0\nvolume=3\nambience=1\nhints=1\ntooltips=0\n");
+    // The journey's own switch is saved with the journey, not in the file.
+    key(SDLK_DOWN);
+    bool before = app.game->auto_combat;
+    key(SDLK_RETURN);
+    EXPECT_NE((bool)app.game->auto_combat, before);
+    EXPECT_EQ(text(), "mute=0\nvolume=3\nambience=1\nhints=1\ntooltips=0\n");
+    // F9 closes; Ctrl+M mutes from anywhere and is remembered too.
+    key(SDLK_F9);
+    EXPECT_EQ(kd_ui_screen(), KD_PANEL_NONE);
+    InputEvent ev = {};
+    ev.kind = KD_IN_KEY;
+    ev.key = 'm';
+    ev.mod = SDL_KMOD_LCTRL;
+    kd_ui_input(&app, &ev);
+    EXPECT_TRUE(kd_sound_muted());
+    EXPECT_EQ(text(), "mute=1\nvolume=3\nambience=1\nhints=1\ntooltips=0\n");
+    EXPECT_EQ(kd_ui_screen(), KD_PANEL_NONE);  // not the map
+    kd_ui_input(&app, &ev);
+    EXPECT_FALSE(kd_sound_muted());
+    // A later window run reads it back on its first frame.
+    kd_ui_stop();
+    kd_ui_start(&app);
+    kd_sound_volume(4);
+    kd_ui_window_start(&app);
+    EXPECT_EQ(kd_ui_screen(), KD_PANEL_TITLE);
+    EXPECT_EQ(kd_sound_get_volume(), 3);
+    EXPECT_FALSE(kd_ui_state()->tooltips);
+    kd_ui_stop();
+    kd_ui_start(&app);
+    kd_sound_volume(4);
+}
+
+TEST_F(Screens, TheHintsCloseMarkHidesItForThisJourney) {
+    app.headless = false;
+    frame();
+    EXPECT_EQ(kd_hint_number(app.game), 1);
+    // The card is 640 wide at the top of the world; its mark at the right.
+    InputEvent ev = {};
+    ev.kind = KD_IN_MOVE;
+    ev.x = 773;
+    ev.y = 33;
+    kd_ui_input(&app, &ev);
+    frame();
+    ev.kind = KD_IN_PRESS;
+    ev.button = 1;
+    kd_ui_input(&app, &ev);
+    frame();
+    ev.kind = KD_IN_RELEASE;
+    kd_ui_input(&app, &ev);
+    frame();
+    EXPECT_TRUE(kd_ui_state()->hint_dismissed[0]);
+    // The next hint is still to come, and a new journey brings them back.
+    EXPECT_FALSE(kd_ui_state()->hint_dismissed[1]);
+    kd_ui_new_journey(&app, 2);
+    EXPECT_FALSE(kd_ui_state()->hint_dismissed[0]);
 }
 
 TEST(HeroName, TypedTextKeepsTheNamesRules) {
