@@ -3,7 +3,6 @@
 // memory as they are.
 #include "kd_options.h"
 #include "kd_disk.h"
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -17,7 +16,6 @@ enum { OPTIONS_FILE_MAX = 64 * 1024 };
 // first, stopping at the first non-digit, 0 without digits), saturated
 // instead of overflowing on a huge number.
 long read_value(const char *s) {
-    errno = 0;
     long v = strtol(s, nullptr, 10);
     if (v > INT_MAX) v = INT_MAX;
     if (v < INT_MIN) v = INT_MIN;
@@ -50,7 +48,7 @@ bool kd_options_path(const char *quick_path, char *buf, size_t size) {
     buf[0] = 0;
     if (!quick_path || !*quick_path) return false;
     const char *a = strrchr(quick_path, '/'), *b = strrchr(quick_path, '\\');
-    const char *sep = a > b ? a : b;
+    const char *sep = !a ? b : !b ? a : a > b ? a : b;
     if (!sep) return false;
     int folder = (int)(sep - quick_path) + 1;
     int n = snprintf(buf, size, "%.*soptions.txt", folder, quick_path);
