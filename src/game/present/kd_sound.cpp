@@ -309,40 +309,65 @@ void ambient_event(void) {
     }
 }
 
-inline float ambience_sample(float wind_mod) {
-    float out = 0;
-    for (int i = 0; i < 3; i++) mix.level[i] += (mix.target[i] - mix.level[i]) * 2e-5f;
-    if (mix.level[0] > 0.0005f) {
-        float x = rnd() * 2 - 1;
-        mix.wind_a += 0.045f * (x - mix.wind_a);
-        mix.wind_b += 0.045f * (mix.wind_a - mix.wind_b);
-        out += mix.wind_b * mix.level[0] * wind_mod * 4;
-        mix.wind_time += 1.0 / RATE;
-    }
-    if (mix.level[1] > 0.0005f) {
-        // Whole samples: a 4-second cycle, a chirp for half a second of
-        // every 1.3, pulsing 26 times a second, at 4350 Hz.
-        if (mix.chirp_seg < 22050u) {
-            float pulse = (float)mix.chirp_pulse * (1 / RATE), tone = (float)mix.chirp_tone * (1 / RATE);
-            if (fast_sin(pulse) > 0.2f) out += fast_sin(tone) * mix.level[1];
+// The ambience of a block of n samples into c. The state lives in locals
+// for the block and goes back to the mixer around each ambient event, which
+// draws on the same random numbers and starts voices at its sample.
+void ambience_block(float *c, int n, float wind_mod) {
+    float l0 = mix.level[0], l1 = mix.level[1], l2 = mix.level[2];
+    const float t0 = mix.target[0], t1 = mix.target[1], t2 = mix.target[2];
+    float wa = mix.wind_a, wb = mix.wind_b, drone = mix.drone_phase;
+    uint32_t rng = mix.rng, ck = mix.chirp_k, cseg = mix.chirp_seg, cpulse = mix.chirp_pulse, ctone = mix.chirp_tone;
+    int64_t countdown = mix.countdown;
+    const bool events = mix.kind != KD_AMB_OFF;
+    int wind_samples = 0;
+    const float wind_gain = wind_mod * 4;
+    for (int i = 0; i < n; i++) {
+        float out = 0;
+        l0 += (t0 - l0) * 2e-5f;
+        l1 += (t1 - l1) * 2e-5f;
+        l2 += (t2 - l2) * 2e-5f;
+        if (l0 > 0.0005f) {
+            rng = rng * 1664525u + 1013904223u;
+            float x = (float)(rng >> 8) * (2.0f / 16777216.0f) - 1;
+            wa += 0.045f * (x - wa);
+            wb += 0.045f * (wa - wb);
+            out += wb * l0 * wind_gain;
+            wind_samples++;
+        }
+        // The insects count in whole samples: a 4-second cycle, a chirp for
+        // half a second of every 1.3, pulsing 26 times a second, at 4350 Hz.
+        if (l1 > 0.0005f && cseg < 22050u) {
+            float pulse = (float)cpulse * (1 / RATE), tone = (float)ctone * (1 / RATE);
+            if (fast_sin(pulse) > 0.2f) out += fast_sin(tone) * l1;
+        }
+        if (++ck == 176400u) {
+            ck = cseg = cpulse = ctone = 0;
+        } else {
+            if (++cseg == 57330u) cseg = 0;
+            if ((cpulse += 26u) >= 44100u) cpulse -= 44100u;
+            if ((ctone += 4350u) >= 44100u) ctone -= 44100u;
+        }
+        if (l2 > 0.0005f) {
+            drone += 55 / RATE;
+            drone -= (float)(int)drone;
+            out += fast_sin(drone) * l2;
+        }
+        c[i] = out;
+        if (events && --countdown <= 0) {
+            mix.rng = rng;
+            mix.block_at = i;  // the event's voices sound from this sample on
+            ambient_event();
+            rng = mix.rng;
+            countdown = mix.countdown;
         }
     }
-    // The counters, kept as the sample count modulo their periods.
-    if (++mix.chirp_k == 176400u) {
-        mix.chirp_k = mix.chirp_seg = mix.chirp_pulse = mix.chirp_tone = 0;
-    } else {
-        if (++mix.chirp_seg == 57330u) mix.chirp_seg = 0;
-        if ((mix.chirp_pulse += 26u) >= 44100u) mix.chirp_pulse -= 44100u;
-        if ((mix.chirp_tone += 4350u) >= 44100u) mix.chirp_tone -= 44100u;
-    }
-    if (mix.level[2] > 0.0005f) {
-        mix.drone_phase += 55 / RATE;
-        mix.drone_phase -= floorf(mix.drone_phase);
-        out += fast_sin(mix.drone_phase) * mix.level[2];
-    }
-    if (mix.kind != KD_AMB_OFF && --mix.countdown <= 0) ambient_event();
-    mix.count++;
-    return out;
+    mix.block_at = 0;
+    mix.level[0] = l0, mix.level[1] = l1, mix.level[2] = l2;
+    mix.wind_a = wa, mix.wind_b = wb, mix.drone_phase = drone;
+    mix.rng = rng, mix.chirp_k = ck, mix.chirp_seg = cseg, mix.chirp_pulse = cpulse, mix.chirp_tone = ctone;
+    mix.countdown = countdown;
+    mix.wind_time += wind_samples / (double)RATE;
+    mix.count += (uint64_t)n;
 }
 
 // Mixes one block (at most KD_SOUND_BLOCK samples) into out.
@@ -356,11 +381,7 @@ void mix_block(float *out, int n) {
     double s = mix.wind_time;
     float wind_mod = (float)(0.55 + 0.3 * sin(0.43 * s) + 0.15 * sin(1.07 * s + 1.3));
     float c[KD_SOUND_BLOCK];
-    for (int i = 0; i < n; i++) {
-        mix.block_at = i;
-        c[i] = ambience_sample(wind_mod);
-    }
-    mix.block_at = 0;
+    ambience_block(c, n, wind_mod);
     for (Voice &v : mix.voices)
         if (v.active) voice_render(v, c, n);
     for (int i = 0; i < n; i++) {
