@@ -256,8 +256,8 @@ TEST_F(Play, PanelsOpenAndCloseByTheirKeys) {
         {"/", KD_PANEL_HELP},  {"esc", 0},      {"i", KD_PANEL_ITEMS}, {"esc", 0},
         {"m", KD_PANEL_MAP},   {"i", KD_PANEL_MAP},  // another panel's key does not reach the world
         {"esc", 0},
-        // The journal opens and closes by J; panels not in the game yet open nothing; Esc opens the menu and closes it.
-        {"j", KD_PANEL_JOURNAL}, {"j", 0},      {"f9", 0},             {"esc", KD_PANEL_MENU}, {"esc", 0},
+        // The journal opens and closes by J, the options by F9; Esc opens the menu and closes it.
+        {"j", KD_PANEL_JOURNAL}, {"j", 0},      {"f9", KD_PANEL_OPTIONS}, {"f9", 0}, {"esc", KD_PANEL_MENU}, {"esc", 0},
         // Craft opens and closes by K; the camp opens by R and closes by Esc.
         {"k", KD_PANEL_CRAFT}, {"k", 0},        {"r", KD_PANEL_REST},  {"esc", 0},
     };

@@ -94,6 +94,7 @@ int kd_run_graphical(const LaunchOptions *o) {
         code = 1;
     } else {
         kd_sound_start(o->mute || headless);
+        if (headless) kd_sound_no_device();
         kd_quick_path(&app, o);
         kd_apply_launch_overrides(&app, o);
         if (o->mapshot) {
@@ -101,6 +102,7 @@ int kd_run_graphical(const LaunchOptions *o) {
         } else if (o->shot) {
             code = kd_shot_run(&app, o);
         } else {
+            kd_ui_window_start(&app);
             code = kd_app_run(&app);
         }
         kd_sound_stop();

@@ -1,6 +1,7 @@
 // The panel machinery: the table of panels, the dialog frame, buttons and
 // item slots. Each panel has its own file under panels/.
 #include "kd_panels.h"
+#include "kd_screens.h"
 #include "kd_hud.h"
 #include "kd_input.h"
 #include "kd_sound.h"
@@ -48,6 +49,12 @@ const PanelDef *kd_panel_def(int id) {
     case KD_PANEL_TALK: return &kd_panel_talk;
     case KD_PANEL_JOURNAL: return &kd_panel_journal;
     case KD_PANEL_BARTER: return &kd_panel_barter;
+    case KD_PANEL_OPTIONS: return &kd_panel_options;
+    case KD_PANEL_TITLE: return &kd_panel_title;
+    case KD_PANEL_NEW_HERO: return &kd_panel_new_hero;
+    case KD_PANEL_INTRO: return &kd_panel_intro;
+    case KD_PANEL_DEFEAT: return &kd_panel_defeat;
+    case KD_PANEL_ENDING: return &kd_panel_ending;
     default: return nullptr;
     }
 }

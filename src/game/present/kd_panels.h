@@ -53,6 +53,7 @@ void kd_talk_words_draw(App *app, KdRect r);
 // Says a word to the open talk as the player would, into the transcript.
 void kd_talk_panel_say(App *app, const char *word, const char *shown);
 extern const PanelDef kd_panel_menu;
+extern const PanelDef kd_panel_options;
 extern const PanelDef kd_panel_save;
 extern const PanelDef kd_panel_load;
 // The dialog of the seven places, which Save and Load share (panels/kd_panel_save.cpp).

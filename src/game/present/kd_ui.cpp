@@ -5,11 +5,16 @@
 #include "kd_hud.h"
 #include "kd_input.h"
 #include "kd_panels.h"
+#include "kd_screens.h"
 #include "kd_sound.h"
 #include "kd_view.h"
 #include "present/kd_app_record.h"
 #include "core/kd_game.h"
+#include "persist/kd_options.h"
 #include "persist/kd_save.h"
+#include "core/kd_time.h"
+#include "core/kd_map.h"
+#include "rules/kd_newgame.h"
 #include <SDL3/SDL.h>
 #include <cstring>
 
@@ -17,6 +22,14 @@ namespace {
 
 UiState ui;
 App *ui_app;
+
+// Runs the close action of the open panel, with no return to the title.
+void close_panel(void) {
+    int id = ui.panel;
+    ui.panel = KD_PANEL_NONE;
+    const PanelDef *d = kd_panel_def(id);
+    if (d && d->close) d->close(ui_app);
+}
 
 }  // namespace
 
@@ -46,7 +59,9 @@ void kd_ui_open(int id) {
     if (id < 1 || id >= KD_PANEL_COUNT) return;
     const PanelDef *d = kd_panel_def(id);
     if (!d) return;
-    if (ui.panel) kd_ui_close();
+    if (ui.panel) close_panel();
+    // A panel opened from the title says so after it opens.
+    ui.return_to_title = false;
     kd_ui_clear_commands();
     if (id != KD_PANEL_TALK) kd_sound_play(KD_SND_PANEL);
     ui.panel = id;
@@ -55,9 +70,66 @@ void kd_ui_open(int id) {
 
 void kd_ui_close(void) {
     int id = ui.panel;
-    ui.panel = KD_PANEL_NONE;
-    const PanelDef *d = kd_panel_def(id);
-    if (d && d->close) d->close(ui_app);
+    close_panel();
+    // Load, Options and Help opened from the title go back to it.
+    bool back = ui.return_to_title && (id == KD_PANEL_LOAD || id == KD_PANEL_OPTIONS || id == KD_PANEL_HELP);
+    ui.return_to_title = false;
+    if (back) kd_ui_open(KD_PANEL_TITLE);
+}
+
+void kd_ui_window_start(App *app) {
+    if (ui.options_read || !app || app->headless) return;
+    ui.options_read = true;
+    kd_ui_options_load(app);
+    kd_ui_open(KD_PANEL_TITLE);
+}
+
+bool kd_ui_new_journey(App *app, uint32_t seed) {
+    if (!app) return false;
+    Game *g = kd_game_new(seed);
+    if (!g) return false;
+    Game *old = app->game;
+    app->game = g;
+    app->seed = seed;
+    kd_game_free(old);
+    kd_ui_game_replaced(app);
+    return true;
+}
+
+namespace {
+
+KdOptions options_now(void) {
+    return KdOptions{kd_sound_muted(), kd_sound_get_volume(), ui.ambience, ui.hints, ui.tooltips};
+}
+
+}  // namespace
+
+void kd_ui_options_load(App *app) {
+    if (!app || app->headless) return;
+    KdOptions o = options_now();
+    if (!kd_options_load(app->quick_path, &o)) return;
+    kd_sound_volume(o.volume);
+    if (o.mute && !kd_sound_muted()) kd_sound_mute(true);
+    ui.ambience = o.ambience;
+    ui.hints = o.hints;
+    ui.tooltips = o.tooltips;
+}
+
+void kd_ui_options_save(App *app) {
+    if (!app || app->headless) return;
+    KdOptions o = options_now();
+    kd_options_save(app->quick_path, &o);
+}
+
+int kd_ui_ambience_kind(App *app) {
+    if (!ui.ambience) return KD_AMB_OFF;
+    if (ui.panel == KD_PANEL_TITLE) return KD_AMB_TITLE;
+    Game *g = app ? app->game : nullptr;
+    if (!g) return KD_AMB_OFF;
+    if (g->party.combat) return KD_AMB_COMBAT;
+    const MapInstance *m = kd_game_map(g);
+    if (!m || !m->def || m->def->light != KD_ML_SKY) return KD_AMB_INDOORS;
+    return kd_time_daylight(g) <= 110 ? KD_AMB_NIGHT : KD_AMB_DAY;
 }
 
 void kd_ui_game_replaced(App *app) {
@@ -65,6 +137,7 @@ void kd_ui_game_replaced(App *app) {
     if (ui.panel) kd_ui_close();
     kd_ui_clear_commands();
     ui.selected = 0;
+    kd_screens_game_replaced(app);
     kd_view_reset(app ? app->clock_ms : 0);
 }
 
@@ -82,8 +155,18 @@ void kd_ui_input(App *app, const InputEvent *ev) {
         return;
     }
     kd_ui_walk_stop();
+    // Ctrl+M: sound on or off, remembered at once.
+    if (!ev->repeat && ev->key == 'm' && (ev->mod & SDL_KMOD_CTRL)) {
+        kd_sound_mute(!kd_sound_muted());
+        kd_ui_options_save(app);
+        return;
+    }
     // Quick save and quick load, wherever the player is but in a talk or on the title.
-    if ((ev->key == SDLK_F5 || ev->key == SDLK_F8) && ui.panel != KD_PANEL_TALK && ui.panel != KD_PANEL_TITLE) {
+    // Not in a talk, nor on the full screens around a journey (the title, a
+    // hero being chosen, the intro, an ending), where no journey is in play.
+    const PanelDef *open_def = kd_panel_def(ui.panel);
+    bool full = open_def && open_def->full_screen;
+    if ((ev->key == SDLK_F5 || ev->key == SDLK_F8) && ui.panel != KD_PANEL_TALK && !full) {
         if (ev->repeat) return;
         if (ev->key == SDLK_F5) {
             if (kd_ui_quick_save(app, KD_SLOT_QUICK)) kd_sound_play(KD_SND_SAVED);
@@ -117,6 +200,8 @@ void kd_ui_update(App *app) {
     kd_panel_barter_request(app);
     kd_ui_autosave_watch(app);
     kd_panel_level_request(app);
+    kd_screens_update(app);
+    kd_sound_ambience(kd_ui_ambience_kind(app));
 }
 
 void kd_ui_draw(App *app) {
@@ -135,6 +220,7 @@ void kd_ui_draw(App *app) {
         kd_view_draw(KD_RECT_WORLD, app ? app->clock_ms : 0);
         kd_world_frame_draw();
         if (ui.pending.verb) kd_input_targeting_draw(app);
+        else if (!blocked && app && !app->headless) kd_screens_hint_draw(app);
         kd_input_world_mouse(app);
         ui.pointer_blocked = false;
         if (d) d->draw(app);

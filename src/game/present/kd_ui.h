@@ -108,6 +108,19 @@ struct UiState {
 
     // Options.
     bool hints, tooltips, ambience, options_read;
+    int options_choice;
+
+    // Screens.
+    int title_choice;
+    bool journey_on;          // a journey is being played (the title can return to it)
+    bool return_to_title;     // Load, Options or Help were opened from the title
+    bool hero_female;
+    char hero_name[17];
+    int intro_page;
+    int defeat_choice;
+    int ending_page;
+    bool ending_known;        // the shown game's ending has been seen (or came with it)
+    bool hint_dismissed[3];
 
     // The game shown: its generation, so a replaced game is noticed even when
     // it lands at the old address.
@@ -142,6 +155,17 @@ bool kd_ui_quick_load(App *app, int slot);
 void kd_ui_autosave_watch(App *app);
 // Leaving a journey for the title: the autosave first, unless the journey is over.
 void kd_ui_leave_to_title(App *app);
+// The first frame of a window run: the player's settings are read and the
+// title opens. Headless runs and the checks never call it.
+void kd_ui_window_start(App *app);
+// A new journey from the seed: the old game is freed and the view reset.
+bool kd_ui_new_journey(App *app, uint32_t seed);
+// The options file of this run: read on the first frame of a window run and
+// written after every change; headless runs never touch it.
+void kd_ui_options_load(App *app);
+void kd_ui_options_save(App *app);
+// The ambience the frame calls for: off, the title, day, night, indoors or combat.
+int kd_ui_ambience_kind(App *app);
 // Whoever replaces the App's game calls this: the pending verb, walking and
 // the message history start afresh and the view forgets its slide.
 void kd_ui_game_replaced(App *app);

@@ -52,8 +52,14 @@ void act_on(App *app, int slot, bool save) {
         kd_sound_play(KD_SND_NOTHING);
         return;
     }
+    // Opened from the title, a failed load goes back there; a journey
+    // taken up from here starts play instead.
+    bool back = kd_ui_state()->return_to_title;
+    kd_ui_mut()->return_to_title = false;
     kd_ui_close();
-    if (!kd_ui_quick_load(app, slot)) kd_sound_play(KD_SND_NOTHING);
+    if (kd_ui_quick_load(app, slot)) return;
+    kd_sound_play(KD_SND_NOTHING);
+    if (back) kd_ui_open(KD_PANEL_TITLE);
 }
 
 // The autosave watch: the leader's map as last seen, in the game last seen.
@@ -126,6 +132,7 @@ bool kd_ui_quick_load(App *app, int slot) {
     app->game = loaded;
     kd_game_free(old);
     kd_ui_game_replaced(app);
+    kd_ui_mut()->journey_on = true;
     return true;
 }
 
@@ -143,12 +150,7 @@ void kd_ui_autosave_watch(App *app) {
 }
 
 void kd_ui_leave_to_title(App *app) {
-    // Until there is a title screen to go to, the journey simply goes on.
-    if (!kd_panel_def(KD_PANEL_TITLE)) {
-        kd_ui_close();
-        return;
-    }
-    if (app && app->game) kd_autosave(app->game, app->quick_path);
+    if (app && app->game && !app->game->game_over) kd_autosave(app->game, app->quick_path);
     kd_ui_open(KD_PANEL_TITLE);
 }
 
