@@ -27,12 +27,14 @@ void check_refusal(const std::string &err, const uint8_t *data, size_t size) {
     if (err.compare(0, head.size(), head) != 0) fail("a refusal without the file", err);
     size_t at = head.size(), digits = 0;
     long line = 0;
-    while (at < err.size() && err[at] >= '0' && err[at] <= '9' && digits < 9) line = line * 10 + (err[at++] - '0'), digits++;
+    while (at < err.size() && err[at] >= '0' && err[at] <= '9' && digits < 9)
+        line = line * 10 + (err[at++] - '0'), digits++;
     if (digits == 0 || err.compare(at, 2, ": ") != 0 || err.size() == at + 2) fail("a refusal without its line", err);
     long lines = 1;
     for (size_t i = 0; i < size; i++) lines += data[i] == '\n';
     if (line < 1 || line > lines) fail("a refusal at a line the file does not have", err);
     if (err.find('\n') != std::string::npos) fail("a refusal of more than one line", err);
+    if (err.find("the compiler failed") != std::string::npos) fail("the reader broke on its input", err);
 }
 
 // Whether a number written into a (int16_t)(...) or (uint16_t)(...) field fits it.

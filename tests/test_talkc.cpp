@@ -223,12 +223,14 @@ TEST_F(TalkFiles, WhatEditorsAddChangesNothing) {
         const char *wants;
     } cases[] = {
         {"script a\nname  \n  say Sit by the fire.   \n  say Go on.  \n", "{\"name\", \"Sit by the fire. Go on.\","},
-        {"script a\r\nname\r\n  say Sit by the fire.\r\n  line Go on.\r\n", "{\"name\", \"Sit by the fire.\\nGo on.\","},
+        {"script a\r\nname\r\n  say Sit by the fire.\r\n  line Go on.\r\n",
+         "{\"name\", \"Sit by the fire.\\nGo on.\","},
         {"\xEF\xBB\xBFscript a\nname\n  say Sit.\n", "{\"name\", \"Sit.\","},
         {"script   a  \nname\n  say Sit.\n", "{\"name\", \"Sit.\","},
         // A number is the number it reads as, never an octal one.
         {"script a\nname\n  say x\n  do xp 010\n", "{KD_ACT_XP, (int16_t)(0), (int16_t)(10), nullptr}"},
-        {"script a\nname\n  say x\n  do counter keys +007\n", "{KD_ACT_COUNTER, (int16_t)(KD_K_KEYS), (int16_t)(7), nullptr}"},
+        {"script a\nname\n  say x\n  do counter keys +007\n",
+         "{KD_ACT_COUNTER, (int16_t)(KD_K_KEYS), (int16_t)(7), nullptr}"},
         {"script a\nname\n  say The dash \xe2\x80\x93 and more.\n", "\"The dash \xe2\x80\x93 and more.\""},
     };
     for (const auto &c : cases) {
@@ -240,7 +242,8 @@ TEST_F(TalkFiles, WhatEditorsAddChangesNothing) {
 
 TEST_F(TalkFiles, TwoScriptsWithOneKeyAreRefused) {
     ASSERT_EQ(mkdir((dir + "/b").c_str(), 0700), 0);
-    RunResult r = compile({write("same.talk", "script same\nname\n  say a\n"), write("b/same.talk", "script same\nname\n  say b\n")});
+    RunResult r = compile({write("same.talk", "script same\nname\n  say a\n"),
+                           write("b/same.talk", "script same\nname\n  say b\n")});
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out.rfind(dir + "/b/same.talk:1: ", 0), 0u) << r.out;
     EXPECT_NE(r.out.find("the script key 'same' is also used by"), std::string::npos) << r.out;

@@ -10,6 +10,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <sstream>
 #include <sys/stat.h>
@@ -87,8 +88,9 @@ std::string number(const Reader &r, const std::string &s, const char *what, long
 
 // A name as the tables write it, or a plain number in lo..hi.
 std::string constant(const Reader &r, const char *prefix, const std::string &s, const char *what, long lo, long hi) {
-    if (is_number(s)) return number(r, s, (std::string(strchr("aeiou", what[0]) ? "an " : "a ") + what + " number").c_str(), lo, hi);
-    if (!is_name(s)) r.fail(std::string("expected a ") + what + ", found '" + s + "'");
+    std::string a = std::string(strchr("aeiou", what[0]) ? "an " : "a ") + what;
+    if (is_number(s)) return number(r, s, (a + " number").c_str(), lo, hi);
+    if (!is_name(s)) r.fail("expected " + a + ", found '" + s + "'");
     std::string up = prefix;
     for (char c : s) up += (char)toupper((unsigned char)c);
     return up;
@@ -483,6 +485,12 @@ bool kd_talkc_parse(const std::string &file, const char *key, const char *data, 
         read_script(r, key, data, size, &s);
     } catch (const Stop &stop) {
         if (err) *err = file + ":" + std::to_string(stop.line) + ": " + stop.what;
+        return false;
+    } catch (const std::exception &e) {
+        // A fault of the compiler's own, still told with the line it met it at.
+        if (err)
+            *err = file + ":" + std::to_string(r.line > 0 ? r.line : 1) + ": the compiler failed on this line (" +
+                   e.what() + ")";
         return false;
     }
     if (out) *out = std::move(s);
