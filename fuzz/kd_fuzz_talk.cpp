@@ -34,15 +34,15 @@ void check_refusal(const std::string &err, const uint8_t *data, size_t size) {
     for (size_t i = 0; i < size; i++) lines += data[i] == '\n';
     if (line < 1 || line > lines) fail("a refusal at a line the file does not have", err);
     if (err.find('\n') != std::string::npos) fail("a refusal of more than one line", err);
-    if (err.find("the compiler failed") != std::string::npos) fail("the reader broke on its input", err);
+    if (err.compare(at + 2, 19, "the compiler failed") == 0) fail("the reader broke on its input", err);
 }
 
 // Whether a number written into a (int16_t)(...) or (uint16_t)(...) field fits it.
-void check_field(const std::string &src, size_t at, long lo, long hi) {
-    size_t close = src.find(')', at);
-    if (close == std::string::npos) fail("a field without its end", src.substr(at, 40));
-    std::string v = src.substr(at, close - at);
-    if (v.empty()) fail("an empty field", src.substr(at, 40));
+void check_field(const std::string &line, size_t at, long lo, long hi) {
+    size_t close = line.find(')', at);
+    if (close == std::string::npos) fail("a field without its end", line);
+    std::string v = line.substr(at, close - at);
+    if (v.empty()) fail("an empty field", line);
     if (!(v[0] == '-' || (v[0] >= '0' && v[0] <= '9'))) return;  // a name: the C++ compiler checks it
     if (v.size() > 1 && (v[0] == '0' || (v[0] == '-' && v[1] == '0'))) fail("a number C++ would read as octal", v);
     char *end = nullptr;
@@ -50,10 +50,11 @@ void check_field(const std::string &src, size_t at, long lo, long hi) {
     if (*end || n < lo || n > hi) fail("a number that does not fit its field", v);
 }
 
-// The generated source, line by line: #line marks as the writer makes them,
-// literals closed on their line with only known escapes and no control
-// bytes, and outside them nothing but C++ names, numbers and punctuation.
+// The generated source, line by line: literals closed on their line with
+// only known escapes and no control bytes; outside them nothing but C++
+// names, numbers and punctuation, and every number within its field.
 void check_source(const std::string &src) {
+    static const std::string i16 = "(int16_t)(", u16 = "(uint16_t)(";
     size_t at = 0;
     while (at < src.size()) {
         size_t nl = src.find('\n', at);
@@ -79,13 +80,11 @@ void check_source(const std::string &src) {
                 continue;
             }
             if (c >= 0x80 || strchr("@|'`$?\\", c)) fail("a script's text outside a literal", line);
+            if (line.compare(i, i16.size(), i16) == 0) check_field(line, i + i16.size(), -32768, 32767);
+            if (line.compare(i, u16.size(), u16) == 0) check_field(line, i + u16.size(), 0, 1023);
         }
         if (in) fail("a literal left open at the end of its line", line);
     }
-    for (size_t p = src.find("(int16_t)("); p != std::string::npos; p = src.find("(int16_t)(", p + 1))
-        check_field(src, p + 10, -32768, 32767);
-    for (size_t p = src.find("(uint16_t)("); p != std::string::npos; p = src.find("(uint16_t)(", p + 1))
-        check_field(src, p + 11, 0, 1023);
 }
 
 }  // namespace
