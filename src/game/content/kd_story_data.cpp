@@ -2,6 +2,8 @@
 // constants. Each line is what the runner writes down when the quest reaches
 // that stage; the last stage of every quest is its end.
 #include "content/kd_story_data.h"
+#include "content/kd_people.h"
+#include "core/kd_game.h"
 #include <cstring>
 #include <iterator>
 
@@ -147,4 +149,17 @@ int kd_quest_find(const char *key) {
     for (int q = 1; q < KD_Q_COUNT; q++)
         if (strcmp(kd_quest_defs[q].key, key) == 0) return q;
     return 0;
+}
+
+// The people table's first 35 rows after the hero keep the flags saved games
+// already hold for them; whoever comes later is met in the newcomers' block.
+static_assert((int)KD_N_ULLA == KD_F_MET_ULLA + 1, "person n + 1 is met by flag n up to Ulla");
+static_assert(KD_F_MET_MORE + KD_F_MET_MORE_COUNT == (int)KD_MAX_FLAGS, "the newcomers' block ends the flag store");
+static_assert(KD_N_COUNT - 1 - KD_N_ULLA <= (int)KD_F_MET_MORE_COUNT, "every person of the table has a met flag");
+
+int kd_story_met_flag(int npc) {
+    if (npc <= KD_N_HERO) return 0;
+    if (npc <= KD_N_ULLA) return npc - 1;
+    int later = npc - KD_N_ULLA - 1;
+    return later < KD_F_MET_MORE_COUNT ? KD_F_MET_MORE + later : 0;
 }

@@ -6,7 +6,11 @@
 #include <cstdint>
 
 // Story flags. 1..35 are the "met" flags: flag n is set by the first greeting
-// of person n + 1 of the people table.
+// of person n + 1 of the people table. Saved games keep every flag by its
+// number, so no flag ever moves: a person added after Ulla takes a met flag
+// from the block kept for newcomers at the top of the store, and new story
+// flags go on upwards from KD_F_COUNT, below that block.
+// kd_story_met_flag says which flag is whose.
 enum {
     KD_F_NONE = 0,
     KD_F_MET_ELDER = 1, KD_F_MET_MARA_OHN, KD_F_MET_IBBE, KD_F_MET_GORRAM, KD_F_MET_SHULA, KD_F_MET_WEN,
@@ -58,6 +62,15 @@ enum {
     KD_F_COUNT = 76,
 };
 static_assert(KD_F_MET_ULLA == 35, "the met flags run 1..35 in people-table order");
+
+// The newcomers' met flags: KD_F_MET_MORE for the first person after Ulla,
+// and on, to the last flag the story keeps (1023).
+enum { KD_F_MET_MORE = 896, KD_F_MET_MORE_COUNT = 128 };
+static_assert((int)KD_F_COUNT <= (int)KD_F_MET_MORE, "the story flags stay below the newcomers' met flags");
+
+// The flag a person's first greeting sets (a row of the people table, or one
+// still to come), or 0 for the hero and for rows past the newcomers' block.
+int kd_story_met_flag(int npc);
 
 enum {
     KD_Q_NONE = 0,

@@ -31,7 +31,8 @@ void switch_view(UiState &ui, int view) {
 
 // A person appears once met (the greeting's flag) or once a word of theirs is kept.
 bool known_person(const Game *g, int npc) {
-    return (npc - 1 >= 1 && npc - 1 < KD_F_MET_ULLA + 1 && kd_flag(g, npc - 1)) || kd_heard_count(g, npc) > 0;
+    int met = kd_story_met_flag(npc);
+    return (met && kd_flag(g, met)) || kd_heard_count(g, npc) > 0;
 }
 
 // The quests page; returns its height.
