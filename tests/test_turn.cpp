@@ -9,6 +9,7 @@
 #include "content/kd_items.h"
 #include "content/kd_world.h"
 #include "rules/kd_action.h"
+#include "rules/kd_hooks.h"
 #include "rules/kd_inventory.h"
 #include "rules/kd_move.h"
 #include "rules/kd_needs.h"
@@ -389,6 +390,9 @@ TEST_F(Field, PassingRoundsStopsWhenAFoeComesNear) {
 // ------------------------------------------------------------ verbs that wait for their rules
 
 TEST_F(Field, VerbsOfLaterRulesAreRefusedWithTheirReason) {
+    // The rules alone, as before the skills and the story install their parts:
+    // a test run in the same process may have installed them.
+    kd_rules_set_hooks(nullptr);
     Entity *ibbe = spawn_person(KD_N_IBBE, 31, 31);
     struct Case {
         int verb;
