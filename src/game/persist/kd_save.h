@@ -33,6 +33,11 @@ extern const char *const KD_SAVE_ERR_UNREADABLE;   // "Could not read the save f
 extern const char *const KD_SAVE_ERR_TALKING;      // "Finish the conversation first."
 extern const char *const KD_SAVE_ERR_PREPARE;      // "Could not prepare the save."
 extern const char *const KD_SAVE_ERR_WRITE;        // "Could not write the save file."
+// Why a write could not be done, where the system tells.
+extern const char *const KD_SAVE_ERR_READ_ONLY;    // "The save folder is read-only."
+extern const char *const KD_SAVE_ERR_DISK_FULL;    // "The disk is full."
+extern const char *const KD_SAVE_ERR_NO_FOLDER;    // "The save folder is missing and could not be made."
+extern const char *const KD_SAVE_ERR_NOT_FOLDER;   // "The place for the saves is a file, not a folder."
 
 // The game in the save format; false (and the buffer released) when memory runs out.
 bool kd_save_to_buf(const Game *g, KdBuf *out);
