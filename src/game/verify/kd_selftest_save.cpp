@@ -196,7 +196,8 @@ void kd_st_save_play_on(KdTest *t) {
     KD_CHECK(t, r.g != NULL);
     if (r.g) {
         Game *l = r.g;
-        KD_CHECK(t, kd_heard_count(l, KD_N_WEN) == 2 && !strcmp(kd_heard_word(l, KD_N_WEN, 1)->key, "sickle"));
+        KD_CHECK(t, kd_heard_count(l, KD_N_WEN) == 2 && kd_heard_word(l, KD_N_WEN, 1) &&
+                        !strcmp(kd_heard_word(l, KD_N_WEN, 1)->key, "sickle"));
         for (Game *x : {g, l}) {
             walk(x, 3);
             const Entity *h = hero_of(x);
@@ -205,6 +206,7 @@ void kd_st_save_play_on(KdTest *t) {
         }
         KD_CHECK(t, g->party.combat == l->party.combat && l->quiet_rounds == g->quiet_rounds);
         KD_CHECK(t, l->ground[first].item == KD_I_STICK && g->ground[first].item == KD_I_STICK);
+        KD_CHECK(t, kd_heard_count(l, KD_N_WEN) == kd_heard_count(g, KD_N_WEN));
         KD_CHECK(t, save_bytes(l) == save_bytes(g));
         kd_game_free(l);
     }
