@@ -27,6 +27,7 @@
 #include "rules/kd_inventory.h"
 #include "rules/kd_newgame.h"
 #include "story/kd_quest.h"
+#include "verify/kd_soak.h"
 
 namespace {
 
@@ -849,6 +850,97 @@ TEST(SaveFiles, KillsAtEveryStepTwiceInARowNeverLoseAJourney) {
            loadable, lost);
     EXPECT_GT(orders, 200);
     EXPECT_EQ(lost, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// ------------------------------------------------------------ mutated files
+
+// Saves spoiled at random the ways a disk or a meddler spoils them: bits
+// flipped, bytes and numbers overwritten inside a chunk, chunk lengths
+// changed, chunks dropped, doubled or swapped, the file cut short. Each one
+// is refused with one of the player's messages, or loads a game that keeps
+// every invariant and saves again to bytes that load to the same bytes.
+// KD_SAVE_MUTANTS sets how many (600 by default).
+TEST(SaveReader, MutatedFilesAreRefusedOrLoadWhole) {
+    Scene s = make_scene();
+    ASSERT_TRUE(s.g);
+    Game *g = s.g.get();
+    kd_heard_add(g, KD_N_WEN, "the Dens", "dens");
+    g->ground[0] = GroundStack{};
+    kd_game_toggle_combat(g);
+    std::vector<uint8_t> file = save_bytes(g);
+    KdChunkSpan spans[32];
+    int chunks = kd_save_chunks(file.data(), file.size(), spans, 32);
+    ASSERT_EQ(chunks, 10);
+    const char *env = getenv("KD_SAVE_MUTANTS");
+    int total = env ? atoi(env) : 600;
+    const char *known[] = {KD_SAVE_ERR_NOT_SAVE, KD_SAVE_ERR_NEWER,      KD_SAVE_ERR_MEMORY,
+                           KD_SAVE_ERR_CUT_SHORT, KD_SAVE_ERR_DAMAGED, KD_SAVE_ERR_INCOMPLETE,
+                           KD_SAVE_ERR_NO_PARTY};
+    KdRng rng;
+    kd_rng_seed(&rng, 2799);
+    int loaded = 0, refused = 0;
+    for (int n = 0; n < total; n++) {
+        std::vector<uint8_t> f = file;
+        const KdChunkSpan &c = spans[kd_rng_range(&rng, 0, chunks - 1)];
+        size_t in_chunk = c.at + (size_t)kd_rng_range(&rng, 0, (int)(c.len > 0 ? c.len - 1 : 0));
+        int how = kd_rng_range(&rng, 0, 7);
+        switch (how) {
+        case 0:  // a bit anywhere
+            f[(size_t)kd_rng_range(&rng, 0, (int)f.size() - 1)] ^= (uint8_t)(1u << kd_rng_range(&rng, 0, 7));
+            break;
+        case 1:  // a bit in a chunk (the maps would take most of them otherwise)
+            f[in_chunk] ^= (uint8_t)(1u << kd_rng_range(&rng, 0, 7));
+            break;
+        case 2: {  // a byte or a number in a chunk set to an edge
+            static const uint32_t edges[] = {0, 1, 0x7f, 0x80, 0xff, 0xffff, 0x8000, 0xffffffffu, 0x7fffffff};
+            uint32_t v = edges[kd_rng_range(&rng, 0, 8)];
+            int width = 1 << kd_rng_range(&rng, 0, 2);
+            for (int i = 0; i < width && in_chunk + (size_t)i < f.size(); i++) f[in_chunk + (size_t)i] = (uint8_t)(v >> (8 * i));
+            break;
+        }
+        case 3:  // a chunk's length
+            f[c.at - 4 + (size_t)kd_rng_range(&rng, 0, 3)] ^= (uint8_t)kd_rng_range(&rng, 1, 255);
+            break;
+        case 4:  // cut short
+            f.resize((size_t)kd_rng_range(&rng, 0, (int)f.size() - 1));
+            break;
+        case 5: {  // a chunk dropped
+            f.erase(f.begin() + (long)c.at - 8, f.begin() + (long)(c.at + c.len));
+            break;
+        }
+        case 6: {  // a chunk doubled, at the end
+            std::vector<uint8_t> copy(f.begin() + (long)c.at - 8, f.begin() + (long)(c.at + c.len));
+            f.insert(f.end(), copy.begin(), copy.end());
+            break;
+        }
+        default: {  // a random byte in a chunk
+            f[in_chunk] = (uint8_t)kd_rng_range(&rng, 0, 255);
+            break;
+        }
+        }
+        char err[128] = "";
+        GamePtr l(kd_save_from_buf(f.data(), f.size(), err, sizeof err));
+        if (!l) {
+            refused++;
+            bool ok = false;
+            for (const char *k : known) ok = ok || !strcmp(err, k);
+            EXPECT_TRUE(ok) << n << ": " << err;
+            continue;
+        }
+        loaded++;
+        EXPECT_EQ(kd_soak_invariants(l.get(), nullptr, nullptr), 0) << n << " (" << how << ")";
+        std::vector<uint8_t> once = save_bytes(l.get());
+        GamePtr again(kd_save_from_buf(once.data(), once.size(), err, sizeof err));
+        ASSERT_TRUE(again) << n << " (" << how << "): " << err;
+        EXPECT_EQ(save_bytes(again.get()), once) << n << " (" << how << ")";
+    }
+    printf("[ mutants  ] %d spoiled files: %d loaded whole, %d refused with the player's messages\n", total, loaded,
+           refused);
+    EXPECT_EQ(loaded + refused, total);
 }
 
 }  // namespace
