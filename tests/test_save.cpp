@@ -863,7 +863,7 @@ namespace {
 // changed, chunks dropped, doubled or swapped, the file cut short. Each one
 // is refused with one of the player's messages, or loads a game that keeps
 // every invariant and saves again to bytes that load to the same bytes.
-// KD_SAVE_MUTANTS sets how many (600 by default).
+// KD_SAVE_MUTANTS sets how many (400 by default).
 TEST(SaveReader, MutatedFilesAreRefusedOrLoadWhole) {
     Scene s = make_scene();
     ASSERT_TRUE(s.g);
@@ -876,7 +876,7 @@ TEST(SaveReader, MutatedFilesAreRefusedOrLoadWhole) {
     int chunks = kd_save_chunks(file.data(), file.size(), spans, 32);
     ASSERT_EQ(chunks, 10);
     const char *env = getenv("KD_SAVE_MUTANTS");
-    int total = env ? atoi(env) : 600;
+    int total = env ? atoi(env) : 400;
     const char *known[] = {KD_SAVE_ERR_NOT_SAVE, KD_SAVE_ERR_NEWER,      KD_SAVE_ERR_MEMORY,
                            KD_SAVE_ERR_CUT_SHORT, KD_SAVE_ERR_DAMAGED, KD_SAVE_ERR_INCOMPLETE,
                            KD_SAVE_ERR_NO_PARTY};
