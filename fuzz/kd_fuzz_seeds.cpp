@@ -18,6 +18,7 @@
 #include "rules/kd_move.h"
 #include "rules/kd_newgame.h"
 #include "skills/kd_skills.h"
+#include "story/kd_quest.h"
 
 namespace {
 
@@ -87,7 +88,31 @@ void journey(Game *g) {
     g->hearth_pos = kd_pos_make(94, 94);
     kd_ground_add(g, hero->map, hero->pos, KD_I_STICK, 4, KD_GS_OWNED);
     kd_ground_add(g, hero->map, hero->pos, KD_I_TORCH, 1, KD_GS_INSIDE | KD_GS_FIXED);
-    kd_game_set_combat(g, true);
+    // What only the last chunk keeps: words let fall, a fight begun by hand,
+    // a free slot among the ground's stacks.
+    kd_heard_add(g, KD_N_WEN, "the Dens", "dens");
+    kd_heard_add(g, KD_N_IBBE, "the weir", "weir");
+    g->ground[0] = GroundStack{};
+    kd_game_toggle_combat(g);
+}
+
+// The same journey as a file from before the later chunks: only the six
+// every version wrote.
+bool write_oldest(const std::string &dir, const char *name, const Game *g) {
+    KdBuf b = {};
+    if (!g || !kd_save_to_buf(g, &b)) return false;
+    KdChunkSpan spans[32];
+    int n = kd_save_chunks(b.data, b.len, spans, 32);
+    std::string out((const char *)b.data, 12);
+    for (int i = 0; i < n && i < 32; i++) {
+        static const char *const later[] = {"LOGS", "ENT2", "RULE", "MORE"};
+        bool drop = false;
+        for (const char *l : later) drop = drop || !strcmp(spans[i].tag, l);
+        if (!drop) out.append((const char *)b.data + spans[i].at - 8, spans[i].len + 8);
+    }
+    kd_buf_free(&b);
+    std::string path = dir + "/" + name + ".kds";
+    return kd_disk_write_synced(path.c_str(), out.data(), out.size());
 }
 
 bool write(const std::string &dir, const char *name, const Game *g) {
@@ -128,9 +153,10 @@ int main(int argc, char **argv) {
     g = kd_game_new(3);
     journey(g);
     written += write(seeds, "journey", g);
+    written += write_oldest(seeds, "journey_oldest", g);
     g->game_over = 1;
     written += write(seeds, "journey_over", g);
     kd_game_free(g);
     printf("kd_fuzz_seeds: %d saves in %s\n", written, seeds.c_str());
-    return written == 5 ? 0 : 1;
+    return written == 6 ? 0 : 1;
 }

@@ -3,7 +3,10 @@
 // it sits in. Then the places on the disk: slot paths, the newest slot, files
 // that are not saves, and a failed load that leaves the game being played alone.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -15,6 +18,7 @@
 #include "content/kd_items.h"
 #include "content/kd_people.h"
 #include "content/kd_story_data.h"
+#include "content/kd_sight.h"
 #include "content/kd_world.h"
 #include "core/kd_log.h"
 #include "persist/kd_disk.h"
@@ -22,6 +26,8 @@
 #include "rules/kd_action.h"
 #include "rules/kd_inventory.h"
 #include "rules/kd_newgame.h"
+#include "story/kd_quest.h"
+#include "verify/kd_soak.h"
 
 namespace {
 
@@ -157,7 +163,7 @@ TEST(SaveReader, RefusesRecordsTheWriterNeverMakes) {
     std::vector<uint8_t> file = save_bytes(s.g.get());
     KdChunkSpan spans[16];
     int n = kd_save_chunks(file.data(), file.size(), spans, 16);
-    ASSERT_EQ(n, 9);
+    ASSERT_EQ(n, 10);
     auto span = [&](const char *tag) -> KdChunkSpan & {
         for (int i = 0; i < n; i++)
             if (!strcmp(spans[i].tag, tag)) return spans[i];
@@ -292,11 +298,10 @@ TEST(SavePlaces, FilesThatHoldNoJourney) {
         EXPECT_EQ(kd_save_read_file(path.c_str(), err, sizeof err), nullptr) << c.what;
         EXPECT_STREQ(err, c.error) << c.what;
     }
-    // A folder that is not there cannot take a save.
+    // A folder that is not there is made for the save.
     GamePtr g(kd_game_new(3));
     ASSERT_TRUE(g);
-    EXPECT_FALSE(kd_save_write_file(g.get(), (dir + "/no/such/quick.kds").c_str(), err, sizeof err));
-    EXPECT_STREQ(err, KD_SAVE_ERR_WRITE);
+    EXPECT_TRUE(kd_save_write_file(g.get(), (dir + "/no/such/quick.kds").c_str(), err, sizeof err)) << err;
     g->talk.active = 1;
     EXPECT_FALSE(kd_save_write_file(g.get(), (dir + "/quick.kds").c_str(), err, sizeof err));
     EXPECT_STREQ(err, KD_SAVE_ERR_TALKING);
@@ -312,7 +317,7 @@ TEST(SavePlaces, AFailedLoadLeavesTheGameBeingPlayed) {
     // The place is spoiled: a party member named twice.
     std::vector<uint8_t> file = save_bytes(g.get());
     KdChunkSpan spans[16];
-    ASSERT_EQ(kd_save_chunks(file.data(), file.size(), spans, 16), 9);
+    ASSERT_EQ(kd_save_chunks(file.data(), file.size(), spans, 16), 10);
     file[spans[3].at] = 2;  // PRTY: two members, the second read from the leader byte on
     char p1[512];
     ASSERT_TRUE(kd_slot_path(quick.c_str(), 1, p1, sizeof p1));
@@ -323,14 +328,619 @@ TEST(SavePlaces, AFailedLoadLeavesTheGameBeingPlayed) {
     // Only the log changed; everything else is as it was.
     std::vector<uint8_t> after = save_bytes(g.get());
     KdChunkSpan a[16], b[16];
-    ASSERT_EQ(kd_save_chunks(before.data(), before.size(), a, 16), 9);
-    ASSERT_EQ(kd_save_chunks(after.data(), after.size(), b, 16), 9);
-    for (int i = 0; i < 9; i++) {
+    ASSERT_EQ(kd_save_chunks(before.data(), before.size(), a, 16), 10);
+    ASSERT_EQ(kd_save_chunks(after.data(), after.size(), b, 16), 10);
+    for (int i = 0; i < 10; i++) {
         if (!strcmp(a[i].tag, "LOGS")) continue;
         ASSERT_EQ(a[i].len, b[i].len) << a[i].tag;
         EXPECT_EQ(memcmp(before.data() + a[i].at, after.data() + b[i].at, a[i].len), 0) << a[i].tag;
     }
     kd_disk_remove_folder(dir.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// ------------------------------------------------------------ what a file must hold
+
+// A save taken apart and put together again: the header, then the chunks named.
+std::vector<uint8_t> with_chunks(const std::vector<uint8_t> &file, const std::function<bool(const char *)> &keep) {
+    KdChunkSpan spans[32];
+    int n = kd_save_chunks(file.data(), file.size(), spans, 32);
+    std::vector<uint8_t> out(file.begin(), file.begin() + 12);
+    for (int i = 0; i < n && i < 32; i++) {
+        if (!keep(spans[i].tag)) continue;
+        out.insert(out.end(), file.begin() + (long)spans[i].at - 8, file.begin() + (long)(spans[i].at + spans[i].len));
+    }
+    return out;
+}
+
+const KdChunkSpan *chunk_of(const std::vector<uint8_t> &file, const char *tag, KdChunkSpan *spans) {
+    int n = kd_save_chunks(file.data(), file.size(), spans, 32);
+    for (int i = 0; i < n && i < 32; i++)
+        if (!strcmp(spans[i].tag, tag)) return &spans[i];
+    return nullptr;
+}
+
+TEST(SaveReader, EveryChunkTheWriterAlwaysWroteMustBeThere) {
+    Scene s = make_scene();
+    ASSERT_TRUE(s.g);
+    s.g->auto_combat = 0;
+    std::vector<uint8_t> file = save_bytes(s.g.get());
+    // Without any of the first six, the journey would come back with a part
+    // of it quietly reset (every flag, every stack on the ground).
+    for (const char *tag : {"GAME", "MAPS", "ENTS", "PRTY", "GRND", "STRY"}) {
+        std::vector<uint8_t> f = with_chunks(file, [&](const char *t) { return strcmp(t, tag) != 0; });
+        EXPECT_EQ(load_error(f), KD_SAVE_ERR_INCOMPLETE) << tag;
+    }
+    // Files of earlier versions had no later chunks: those load with their defaults.
+    const char *later[] = {"LOGS", "ENT2", "RULE", "MORE"};
+    for (const char *tag : later) {
+        std::vector<uint8_t> f = with_chunks(file, [&](const char *t) { return strcmp(t, tag) != 0; });
+        EXPECT_EQ(load_error(f), "loaded") << tag;
+    }
+    std::vector<uint8_t> oldest = with_chunks(file, [&](const char *t) {
+        for (const char *l : later)
+            if (!strcmp(t, l)) return false;
+        return true;
+    });
+    char err[128] = "";
+    GamePtr l(kd_save_from_buf(oldest.data(), oldest.size(), err, sizeof err));
+    ASSERT_TRUE(l) << err;
+    EXPECT_EQ(l->auto_combat, 1);
+    int stacks = 0;
+    for (int i = 0; i < s.g->ground_count; i++) stacks += s.g->ground[i].item != 0;
+    EXPECT_EQ(l->ground_count, stacks);
+}
+
+TEST(SaveReader, ImpossibleClocksAndVersions) {
+    Scene s = make_scene();
+    ASSERT_TRUE(s.g);
+    const struct {
+        const char *what;
+        uint32_t turn, minutes;
+        const char *error;
+    } clocks[] = {
+        {"the first morning", 0, KD_START_MINUTES, "loaded"},
+        {"a clock set to midnight by hand", 0, 0, "loaded"},
+        {"a clock set late on a long journey", 90000, 23 * 60, "loaded"},
+        {"a year on", 262800, 360 + 2 * 262800, "loaded"},
+        {"minutes that wrap after a few steps", 10, 0xfffffff0u, KD_SAVE_ERR_DAMAGED},
+        {"millions of days in ten rounds", 10, 0x80000000u, KD_SAVE_ERR_DAMAGED},
+        {"rounds that wrap the minutes", 0xfffffff0u, 0xffffffe0u, KD_SAVE_ERR_DAMAGED},
+    };
+    for (const auto &c : clocks) {
+        s.g->turn = c.turn;
+        s.g->minutes = c.minutes;
+        EXPECT_EQ(load_error(save_bytes(s.g.get())), c.error) << c.what;
+    }
+    s.g->turn = 0;
+    s.g->minutes = KD_START_MINUTES;
+    std::vector<uint8_t> file = save_bytes(s.g.get());
+    const struct {
+        uint32_t version;
+        const char *error;
+    } versions[] = {
+        {0, KD_SAVE_ERR_DAMAGED},
+        {1, "loaded"},
+        {2, KD_SAVE_ERR_NEWER},
+        {0xffffffffu, KD_SAVE_ERR_NEWER},
+    };
+    for (const auto &v : versions) {
+        std::vector<uint8_t> f = file;
+        for (int i = 0; i < 4; i++) f[8 + (size_t)i] = (uint8_t)(v.version >> (8 * i));
+        EXPECT_EQ(load_error(f), v.error) << v.version;
+    }
+}
+
+// ------------------------------------------------------------ what the nine chunks could not hold
+
+// The words each person let fall, the fight begun by hand, where each being
+// stood a step ago and the places of the stacks on the ground: a loaded game
+// has them all, and plays on as the saved one does.
+TEST(SaveReader, TheWordsHeardAndTheFieldsOfPlayComeBack) {
+    Scene s = make_scene();
+    ASSERT_TRUE(s.g);
+    Game *g = s.g.get();
+    kd_heard_add(g, KD_N_WEN, "the Dens", "dens");
+    kd_heard_add(g, KD_N_WEN, "sickle-claws", "sickle");
+    kd_heard_add(g, 1, "a tally", "tally");
+    g->combat_manual = 1;
+    s.hero->prev = kd_pos_make(61, 61);
+    // A hole in the ground's slots: slot 0 is free again, the others behind it.
+    ASSERT_TRUE(g->ground[0].item && g->ground_count > 3);
+    g->ground[0] = GroundStack{};
+    std::vector<uint8_t> file = save_bytes(g);
+    char err[128] = "";
+    GamePtr l(kd_save_from_buf(file.data(), file.size(), err, sizeof err));
+    ASSERT_TRUE(l) << err;
+    EXPECT_EQ(save_bytes(l.get()), file);
+    EXPECT_EQ(kd_heard_count(l.get(), KD_N_WEN), 2);
+    ASSERT_NE(kd_heard_word(l.get(), KD_N_WEN, 1), nullptr);
+    EXPECT_STREQ(kd_heard_word(l.get(), KD_N_WEN, 1)->label, "sickle-claws");
+    EXPECT_STREQ(kd_heard_word(l.get(), KD_N_WEN, 1)->key, "sickle");
+    EXPECT_EQ(kd_heard_count(l.get(), 1), 1);
+    EXPECT_EQ(l->combat_manual, 1);
+    EXPECT_EQ(kd_entity_get(l.get(), kd_game_hero(l.get()))->prev, kd_pos_make(61, 61));
+    ASSERT_EQ(l->ground_count, g->ground_count);
+    EXPECT_EQ(memcmp(l->ground, g->ground, sizeof g->ground), 0);
+    // The next thing laid down takes the same slot in both.
+    EXPECT_EQ(kd_ground_add(l.get(), KD_MAP_OVERWORLD, kd_pos_make(67, 67), KD_I_STICK, 1, 0),
+              kd_ground_add(g, KD_MAP_OVERWORLD, kd_pos_make(67, 67), KD_I_STICK, 1, 0));
+
+    // The chunk trusts nothing either: format, ground count, stacks, their slots.
+    KdChunkSpan spans[32];
+    const KdChunkSpan *more = chunk_of(file, "MORE", spans);
+    ASSERT_NE(more, nullptr);
+    size_t at = more->at;
+    auto u16 = [&](size_t off) { return (unsigned)file[at + off] | (unsigned)file[at + off + 1] << 8; };
+    unsigned count = u16(2), stacks = u16(4), first = u16(6);
+    const struct {
+        const char *what;
+        size_t offset;
+        unsigned value;
+    } bad[] = {
+        {"format 0", 0, 0},
+        {"a ground count beyond the table", 2, KD_MAX_GROUND + 1},
+        {"a stack more than the ground holds", 4, stacks + 1},
+        {"a stack slot beyond the ground count", 6, count},
+        {"two stacks in one slot", 8, first},
+    };
+    for (const auto &c : bad) {
+        std::vector<uint8_t> f = file;
+        if (c.offset == 0) {
+            f[at] = 0;
+        } else {
+            f[at + c.offset] = (uint8_t)c.value;
+            f[at + c.offset + 1] = (uint8_t)(c.value >> 8);
+        }
+        EXPECT_EQ(load_error(f), KD_SAVE_ERR_DAMAGED) << c.what;
+    }
+}
+
+// ------------------------------------------------------------ saving near a foe
+
+// Only an aware foe the party can see keeps it from saving: one behind a
+// wall, however near, does not.
+TEST(SaveRefusal, CountsOnlyFoesThePartySees) {
+    Scene s = make_scene();
+    ASSERT_TRUE(s.g);
+    Game *g = s.g.get();
+    MapInstance *m = kd_game_map_at(g, KD_MAP_OVERWORLD);
+    s.beast->pos = s.beast->prev = kd_pos_make(66, 62);
+    s.beast->attitude = KD_ATT_HOSTILE;
+    s.beast->flags |= KD_EF_AWARE;
+    g->minutes = 12 * 60;
+    kd_game_update_sight(g);
+    ASSERT_TRUE(kd_game_sees(g, s.beast));
+    EXPECT_STREQ(kd_save_refusal(g), "You cannot save with an enemy this close.");
+    // A wall all round the beast: four tiles away, and out of sight.
+    for (int y = 60; y <= 64; y++)
+        for (int x = 64; x <= 68; x++)
+            if (x == 64 || x == 68 || y == 60 || y == 64) kd_map_set_terrain(m, x, y, KD_T_CAVE_WALL);
+    kd_game_update_sight(g);
+    ASSERT_FALSE(kd_game_sees(g, s.beast));
+    EXPECT_EQ(kd_save_refusal(g), nullptr);
+}
+
+// ------------------------------------------------------------ files under faults
+
+struct Folder {
+    std::string dir, path;
+    Folder(const char *tag) {
+        // Thousands of small saves: in memory where the system offers it.
+        const char *base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+        std::string tmpl = std::string(base) + "/kd_" + tag + "_XXXXXX";
+        const char *d = mkdtemp(tmpl.data());
+        dir = d ? d : "";
+        path = dir + "/quick.kds";
+    }
+    ~Folder() {
+        kd_disk_fault(0, 0, 0);
+        if (!dir.empty()) kd_disk_remove_folder(dir.c_str());
+    }
+    std::string of(const char *ext) const { return path + ext; }
+    bool has(const char *ext) const { return kd_disk_file_time(of(ext).c_str(), nullptr); }
+    void put(const char *ext, const std::vector<uint8_t> &bytes) const {
+        kd_disk_write_synced(of(ext).c_str(), bytes.data(), bytes.size());
+    }
+    std::vector<uint8_t> get(const char *ext) const {
+        size_t len = 0;
+        uint8_t *b = kd_disk_read(of(ext).c_str(), KD_SAVE_FILE_MAX, &len, nullptr);
+        std::vector<uint8_t> v;
+        if (b) v.assign(b, b + len);
+        kd_disk_free(b);
+        return v;
+    }
+    void clear() const {
+        for (const char *ext : {"", ".bak", ".tmp", ".damaged"}) remove(of(ext).c_str());
+    }
+};
+
+// Journeys told apart by their first chunk (the clock and the dice).
+std::vector<uint8_t> game_chunk(const std::vector<uint8_t> &file) {
+    KdChunkSpan spans[32];
+    const KdChunkSpan *c = chunk_of(file, "GAME", spans);
+    if (!c) return {};
+    return std::vector<uint8_t>(file.begin() + (long)c->at, file.begin() + (long)(c->at + c->len));
+}
+
+// The journey a folder gives back: its number among those written, -1 when
+// none loads (err says why), and the line the loaded game ends its log with.
+int journey_loaded(const Folder &f, const std::vector<std::vector<uint8_t>> &journeys, std::string *line = nullptr,
+                   std::string *why = nullptr) {
+    char err[128] = "";
+    GamePtr l(kd_save_read_file(f.path.c_str(), err, sizeof err));
+    if (why) *why = err;
+    if (!l) return -1;
+    if (line) *line = last_line(l.get());
+    std::vector<uint8_t> mine = game_chunk(save_bytes(l.get()));
+    for (size_t i = 0; i < journeys.size(); i++)
+        if (game_chunk(journeys[i]) == mine) return (int)i;
+    return -2;
+}
+
+std::vector<std::vector<uint8_t>> four_journeys(std::vector<GamePtr> *games) {
+    std::vector<std::vector<uint8_t>> out;
+    for (int i = 0; i < 4; i++) {
+        Scene s = make_scene();
+        for (int k = 0; k < i * 3; k++) {
+            Action a = kd_action(KD_V_PASS);
+            kd_game_act(s.g.get(), &a);
+        }
+        out.push_back(save_bytes(s.g.get()));
+        games->push_back(std::move(s.g));
+    }
+    return out;
+}
+
+TEST(SaveFiles, TheLoaderTriesTheOtherCopiesAndSaysSo) {
+    Folder f("fallback");
+    std::vector<GamePtr> games;
+    std::vector<std::vector<uint8_t>> j = four_journeys(&games);
+    std::vector<uint8_t> spoiled = j[1];
+    spoiled[spoiled.size() / 2] ^= 0xff;
+    spoiled.resize(spoiled.size() - 3);
+    std::vector<uint8_t> damaged = j[1];
+    damaged[8] = 0;  // version 0
+    const struct {
+        const char *what;
+        std::vector<uint8_t> main, tmp, bak;  // empty: no such file
+        int journey;
+        const char *line;
+    } cases[] = {
+        {"a whole save", j[1], {}, j[0], 1, nullptr},
+        {"a save cut short", spoiled, {}, j[0], 0, "The save could not be read; its backup copy was read instead."},
+        {"a damaged save", damaged, {}, j[0], 0, "The save could not be read; its backup copy was read instead."},
+        {"an empty save", {0}, {}, j[0], 0, "The save could not be read; its backup copy was read instead."},
+        {"no save", {}, {}, j[0], 0, "The save was missing; its backup copy was read instead."},
+        {"cut off between the renames", {}, j[2], j[0], 2, "The last save was cut off before it was done; it was recovered whole."},
+        {"only a cut-off save", {}, j[2], {}, 2, "The last save was cut off before it was done; it was recovered whole."},
+        {"a half-written temporary file", {}, spoiled, j[0], 0, "The save was missing; its backup copy was read instead."},
+    };
+    for (const auto &c : cases) {
+        f.clear();
+        if (!c.main.empty()) {
+            if (c.main.size() == 1) f.put("", {});
+            else f.put("", c.main);
+        }
+        if (!c.tmp.empty()) f.put(".tmp", c.tmp);
+        if (!c.bak.empty()) f.put(".bak", c.bak);
+        std::string line, why;
+        EXPECT_EQ(journey_loaded(f, j, &line, &why), c.journey) << c.what << ": " << why;
+        if (c.line) {
+            EXPECT_EQ(line, c.line) << c.what;
+        }
+    }
+    // Nothing whole anywhere: the main file's own trouble is told.
+    f.clear();
+    f.put("", damaged);
+    f.put(".bak", spoiled);
+    std::string why;
+    EXPECT_EQ(journey_loaded(f, j, nullptr, &why), -1);
+    EXPECT_EQ(why, KD_SAVE_ERR_DAMAGED);
+}
+
+TEST(SaveFiles, ADamagedSaveIsKeptAsideAndTheBackupStays) {
+    Folder f("damaged");
+    std::vector<GamePtr> games;
+    std::vector<std::vector<uint8_t>> j = four_journeys(&games);
+    std::vector<uint8_t> damaged = j[1];
+    damaged[8] = 0;
+    f.put("", damaged);
+    f.put(".bak", j[0]);
+    char err[128] = "";
+    ASSERT_TRUE(kd_save_write_file(games[2].get(), f.path.c_str(), err, sizeof err)) << err;
+    EXPECT_EQ(f.get(""), j[2]);
+    EXPECT_EQ(f.get(".bak"), j[0]);
+    EXPECT_EQ(f.get(".damaged"), damaged);
+    EXPECT_FALSE(f.has(".tmp"));
+    // The next save moves the whole one into the backup place, as always.
+    ASSERT_TRUE(kd_save_write_file(games[3].get(), f.path.c_str(), err, sizeof err)) << err;
+    EXPECT_EQ(f.get(""), j[3]);
+    EXPECT_EQ(f.get(".bak"), j[2]);
+}
+
+TEST(SaveFiles, AFailedSaveNeverRemovesTheLastWholeCopy) {
+    Folder f("lastcopy");
+    std::vector<GamePtr> games;
+    std::vector<std::vector<uint8_t>> j = four_journeys(&games);
+    // Only the backup is there, and every step of the save fails in turn.
+    for (int step = 1; step <= 4; step++) {
+        f.clear();
+        f.put(".bak", j[0]);
+        kd_disk_fault(step, KD_FAULT_FAIL, EIO);
+        char err[128] = "";
+        bool saved = kd_save_write_file(games[1].get(), f.path.c_str(), err, sizeof err);
+        int steps = kd_disk_fault_steps();
+        kd_disk_fault(0, 0, 0);
+        if (steps < step) break;  // every step has been tried
+        EXPECT_FALSE(saved) << step;
+        EXPECT_EQ(journey_loaded(f, j), 0) << step;
+    }
+}
+
+TEST(SaveFiles, EveryFailureToSaveSaysWhy) {
+    Folder f("why");
+    std::vector<GamePtr> games;
+    four_journeys(&games);
+    Game *g = games[0].get();
+    char err[128] = "";
+    const struct {
+        const char *what;
+        int err;
+        const char *said;
+    } faults[] = {
+        {"a full disk", ENOSPC, KD_SAVE_ERR_DISK_FULL},
+        {"a read-only folder", EACCES, KD_SAVE_ERR_READ_ONLY},
+        {"a read-only disk", EROFS, KD_SAVE_ERR_READ_ONLY},
+        {"an error of the device", EIO, KD_SAVE_ERR_WRITE},
+    };
+    for (const auto &c : faults) {
+        kd_disk_fault(1, KD_FAULT_FAIL, c.err);
+        EXPECT_FALSE(kd_save_write_file(g, f.path.c_str(), err, sizeof err)) << c.what;
+        kd_disk_fault(0, 0, 0);
+        EXPECT_STREQ(err, c.said) << c.what;
+        EXPECT_FALSE(f.has(".tmp")) << c.what;
+    }
+    // A real read-only folder, where the run may not write anywhere it likes.
+    if (geteuid() != 0 && chmod(f.dir.c_str(), 0555) == 0) {
+        EXPECT_FALSE(kd_save_write_file(g, f.path.c_str(), err, sizeof err));
+        EXPECT_STREQ(err, KD_SAVE_ERR_READ_ONLY);
+        chmod(f.dir.c_str(), 0755);
+    }
+    // A file where the folder should be.
+    std::string file = f.dir + "/letter";
+    kd_disk_write_synced(file.c_str(), "x", 1);
+    EXPECT_FALSE(kd_save_write_file(g, (file + "/quick.kds").c_str(), err, sizeof err));
+    EXPECT_STREQ(err, KD_SAVE_ERR_NOT_FOLDER);
+    EXPECT_FALSE(kd_save_write_file(g, (file + "/deeper/quick.kds").c_str(), err, sizeof err));
+    EXPECT_STREQ(err, KD_SAVE_ERR_NOT_FOLDER);
+    // A folder not made yet is made, with the folders above it.
+    std::string fresh = f.dir + "/new/saves/quick.kds";
+    EXPECT_TRUE(kd_save_write_file(g, fresh.c_str(), err, sizeof err)) << err;
+    EXPECT_TRUE(kd_disk_file_time(fresh.c_str(), nullptr));
+    // From the game: the reason follows "Not saved:".
+    kd_disk_fault(1, KD_FAULT_FAIL, ENOSPC);
+    EXPECT_FALSE(kd_save_slot(g, f.path.c_str(), 1));
+    kd_disk_fault(0, 0, 0);
+    EXPECT_EQ(last_line(g), std::string("Not saved: ") + KD_SAVE_ERR_DISK_FULL);
+}
+
+// Two saves in a row, each failed or killed at any one of its steps (writing
+// the temporary file, each rename, each removal), from every state a folder
+// can be left in: after each, the folder gives back a whole journey, never
+// one older than the last save reported done, and a third save then goes
+// through cleanly.
+TEST(SaveFiles, KillsAtEveryStepTwiceInARowNeverLoseAJourney) {
+    Folder f("kills");
+    ASSERT_FALSE(f.dir.empty());
+    std::vector<GamePtr> games;
+    std::vector<std::vector<uint8_t>> j = four_journeys(&games);
+    std::vector<uint8_t> damaged = j[0];
+    damaged[8] = 0;
+    std::vector<uint8_t> cut(j[0].begin(), j[0].begin() + (long)(j[0].size() / 2));
+    const struct {
+        const char *what;
+        std::vector<uint8_t> main, tmp, bak;
+    } starts[] = {
+        {"a save", j[0], {}, {}},
+        {"a save and its backup", j[0], {}, damaged},
+        {"a damaged save and a whole backup", damaged, {}, j[0]},
+        {"a backup alone", {}, {}, j[0]},
+        {"a cut-off save and a spoiled backup", {}, j[0], cut},
+        {"a cut-off save alone", {}, j[0], {}},
+        {"a half-written temporary file and a save", j[0], cut, {}},
+    };
+    struct Fault {
+        int at, mode;
+    };
+    auto setup = [&](const auto &st) {
+        f.clear();
+        if (!st.main.empty()) f.put("", st.main);
+        if (!st.tmp.empty()) f.put(".tmp", st.tmp);
+        if (!st.bak.empty()) f.put(".bak", st.bak);
+    };
+    // Runs one save under a fault; the steps it took; whether it said "saved".
+    auto save = [&](int journey, Fault fl, bool *saved) {
+        kd_disk_fault(fl.at, fl.mode, EIO);
+        char err[128] = "";
+        *saved = kd_save_write_file(games[(size_t)journey].get(), f.path.c_str(), err, sizeof err);
+        int steps = kd_disk_fault_steps();
+        kd_disk_fault(0, 0, 0);
+        return steps;
+    };
+    // The faults to try for a save from the folder as it stands: none, and
+    // each mode at each of its steps.
+    auto faults_for = [&](int journey) {
+        std::vector<Fault> out = {{0, 0}};
+        bool saved;
+        // Count the steps of a clean save without changing the folder.
+        std::vector<std::vector<uint8_t>> keep = {f.get(""), f.get(".tmp"), f.get(".bak"), f.get(".damaged")};
+        bool had[4] = {f.has(""), f.has(".tmp"), f.has(".bak"), f.has(".damaged")};
+        int steps = save(journey, {1000, KD_FAULT_FAIL}, &saved);
+        f.clear();
+        const char *ext[4] = {"", ".tmp", ".bak", ".damaged"};
+        for (int i = 0; i < 4; i++)
+            if (had[i]) f.put(ext[i], keep[(size_t)i]);
+        for (int k = 1; k <= steps + 1; k++) {
+            out.push_back({k, KD_FAULT_FAIL});
+            out.push_back({k, KD_FAULT_KILL});
+        }
+        return out;
+    };
+    int orders = 0, loadable = 0, lost = 0;
+    for (const auto &st : starts) {
+        setup(st);
+        bool start_whole = journey_loaded(f, j) >= 0;
+        std::vector<Fault> first = faults_for(1);
+        for (Fault a : first) {
+            setup(st);
+            bool saved1 = false;
+            save(1, a, &saved1);
+            int after1 = journey_loaded(f, j);
+            bool whole1 = after1 >= 0;
+            std::string where1 = std::string(st.what) + " / " + std::to_string(a.at) + ":" + std::to_string(a.mode);
+            if (start_whole) {
+                EXPECT_GE(after1, 0) << where1;
+            }
+            if (saved1) {
+                EXPECT_EQ(after1, 1) << where1;
+            }
+            // The folder as the first fault left it, kept to start each second save from.
+            std::vector<std::vector<uint8_t>> keep = {f.get(""), f.get(".tmp"), f.get(".bak"), f.get(".damaged")};
+            bool had[4] = {f.has(""), f.has(".tmp"), f.has(".bak"), f.has(".damaged")};
+            const char *ext[4] = {"", ".tmp", ".bak", ".damaged"};
+            auto restore = [&] {
+                f.clear();
+                for (int i = 0; i < 4; i++)
+                    if (had[i]) f.put(ext[i], keep[(size_t)i]);
+            };
+            std::vector<Fault> second = faults_for(2);
+            for (Fault b : second) {
+                restore();
+                bool saved2 = false;
+                save(2, b, &saved2);
+                int after2 = journey_loaded(f, j);
+                orders++;
+                if (after2 >= 0) loadable++;
+                if ((start_whole || whole1) && after2 < 0) lost++;
+                std::string where = std::string(st.what) + " / " + std::to_string(a.at) + ":" +
+                                    std::to_string(a.mode) + " / " + std::to_string(b.at) + ":" +
+                                    std::to_string(b.mode);
+                if (start_whole || whole1) {
+                    EXPECT_GE(after2, 0) << where;
+                }
+                if (saved2) {
+                    EXPECT_EQ(after2, 2) << where;
+                } else if (saved1) {
+                    EXPECT_TRUE(after2 == 1 || after2 == 2) << where;
+                }
+                // And a clean save after all that.
+                bool saved3 = false;
+                save(3, {0, 0}, &saved3);
+                EXPECT_TRUE(saved3) << where;
+                EXPECT_EQ(journey_loaded(f, j), 3) << where;
+                EXPECT_FALSE(f.has(".tmp")) << where;
+            }
+        }
+    }
+    printf("[ kills    ] %d orders of two faulted saves, %d left a loadable journey, %d lost one\n", orders,
+           loadable, lost);
+    EXPECT_GT(orders, 200);
+    EXPECT_EQ(lost, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// ------------------------------------------------------------ mutated files
+
+// Saves spoiled at random the ways a disk or a meddler spoils them: bits
+// flipped, bytes and numbers overwritten inside a chunk, chunk lengths
+// changed, chunks dropped, doubled or swapped, the file cut short. Each one
+// is refused with one of the player's messages, or loads a game that keeps
+// every invariant and saves again to bytes that load to the same bytes.
+// KD_SAVE_MUTANTS sets how many (400 by default).
+TEST(SaveReader, MutatedFilesAreRefusedOrLoadWhole) {
+    Scene s = make_scene();
+    ASSERT_TRUE(s.g);
+    Game *g = s.g.get();
+    kd_heard_add(g, KD_N_WEN, "the Dens", "dens");
+    g->ground[0] = GroundStack{};
+    kd_game_toggle_combat(g);
+    std::vector<uint8_t> file = save_bytes(g);
+    KdChunkSpan spans[32];
+    int chunks = kd_save_chunks(file.data(), file.size(), spans, 32);
+    ASSERT_EQ(chunks, 10);
+    const char *env = getenv("KD_SAVE_MUTANTS");
+    int total = env ? atoi(env) : 400;
+    const char *known[] = {KD_SAVE_ERR_NOT_SAVE, KD_SAVE_ERR_NEWER,      KD_SAVE_ERR_MEMORY,
+                           KD_SAVE_ERR_CUT_SHORT, KD_SAVE_ERR_DAMAGED, KD_SAVE_ERR_INCOMPLETE,
+                           KD_SAVE_ERR_NO_PARTY};
+    KdRng rng;
+    kd_rng_seed(&rng, 2799);
+    int loaded = 0, refused = 0;
+    for (int n = 0; n < total; n++) {
+        std::vector<uint8_t> f = file;
+        const KdChunkSpan &c = spans[kd_rng_range(&rng, 0, chunks - 1)];
+        size_t in_chunk = c.at + (size_t)kd_rng_range(&rng, 0, (int)(c.len > 0 ? c.len - 1 : 0));
+        int how = kd_rng_range(&rng, 0, 7);
+        switch (how) {
+        case 0:  // a bit anywhere
+            f[(size_t)kd_rng_range(&rng, 0, (int)f.size() - 1)] ^= (uint8_t)(1u << kd_rng_range(&rng, 0, 7));
+            break;
+        case 1:  // a bit in a chunk (the maps would take most of them otherwise)
+            f[in_chunk] ^= (uint8_t)(1u << kd_rng_range(&rng, 0, 7));
+            break;
+        case 2: {  // a byte or a number in a chunk set to an edge
+            static const uint32_t edges[] = {0, 1, 0x7f, 0x80, 0xff, 0xffff, 0x8000, 0xffffffffu, 0x7fffffff};
+            uint32_t v = edges[kd_rng_range(&rng, 0, 8)];
+            int width = 1 << kd_rng_range(&rng, 0, 2);
+            for (int i = 0; i < width && in_chunk + (size_t)i < f.size(); i++) f[in_chunk + (size_t)i] = (uint8_t)(v >> (8 * i));
+            break;
+        }
+        case 3:  // a chunk's length
+            f[c.at - 4 + (size_t)kd_rng_range(&rng, 0, 3)] ^= (uint8_t)kd_rng_range(&rng, 1, 255);
+            break;
+        case 4:  // cut short
+            f.resize((size_t)kd_rng_range(&rng, 0, (int)f.size() - 1));
+            break;
+        case 5: {  // a chunk dropped
+            f.erase(f.begin() + (long)c.at - 8, f.begin() + (long)(c.at + c.len));
+            break;
+        }
+        case 6: {  // a chunk doubled, at the end
+            std::vector<uint8_t> copy(f.begin() + (long)c.at - 8, f.begin() + (long)(c.at + c.len));
+            f.insert(f.end(), copy.begin(), copy.end());
+            break;
+        }
+        default: {  // a random byte in a chunk
+            f[in_chunk] = (uint8_t)kd_rng_range(&rng, 0, 255);
+            break;
+        }
+        }
+        char err[128] = "";
+        GamePtr l(kd_save_from_buf(f.data(), f.size(), err, sizeof err));
+        if (!l) {
+            refused++;
+            bool ok = false;
+            for (const char *k : known) ok = ok || !strcmp(err, k);
+            EXPECT_TRUE(ok) << n << ": " << err;
+            continue;
+        }
+        loaded++;
+        EXPECT_EQ(kd_soak_invariants(l.get(), nullptr, nullptr), 0) << n << " (" << how << ")";
+        std::vector<uint8_t> once = save_bytes(l.get());
+        GamePtr again(kd_save_from_buf(once.data(), once.size(), err, sizeof err));
+        ASSERT_TRUE(again) << n << " (" << how << "): " << err;
+        EXPECT_EQ(save_bytes(again.get()), once) << n << " (" << how << ")";
+    }
+    printf("[ mutants  ] %d spoiled files: %d loaded whole, %d refused with the player's messages\n", total, loaded,
+           refused);
+    EXPECT_EQ(loaded + refused, total);
 }
 
 }  // namespace

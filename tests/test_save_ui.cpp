@@ -10,6 +10,7 @@
 #include "kd_fixtures.h"
 #include "app/kd_shot.h"
 #include "content/kd_creatures.h"
+#include "content/kd_sight.h"
 #include "content/kd_world.h"
 #include "core/kd_log.h"
 #include "persist/kd_disk.h"
@@ -82,7 +83,7 @@ protected:
     std::string dir;
 };
 
-TEST_F(SaveUi, QuickSaveWritesTheNineChunksAndQuickLoadTakesThemBack) {
+TEST_F(SaveUi, QuickSaveWritesTheTenChunksAndQuickLoadTakesThemBack) {
     kd_pos start = hero_pos();
     play("f5");
     EXPECT_EQ(said(), "Game saved.");
@@ -90,9 +91,9 @@ TEST_F(SaveUi, QuickSaveWritesTheNineChunksAndQuickLoadTakesThemBack) {
     uint8_t *bytes = kd_disk_read(place(KD_SLOT_QUICK).c_str(), KD_SAVE_FILE_MAX, &len, nullptr);
     ASSERT_NE(bytes, nullptr);
     KdChunkSpan spans[16];
-    ASSERT_EQ(kd_save_chunks(bytes, len, spans, 16), 9);
-    const char *order[9] = {"GAME", "MAPS", "ENTS", "PRTY", "GRND", "STRY", "LOGS", "ENT2", "RULE"};
-    for (int i = 0; i < 9; i++) EXPECT_STREQ(spans[i].tag, order[i]);
+    ASSERT_EQ(kd_save_chunks(bytes, len, spans, 16), 10);
+    const char *order[10] = {"GAME", "MAPS", "ENTS", "PRTY", "GRND", "STRY", "LOGS", "ENT2", "RULE", "MORE"};
+    for (int i = 0; i < 10; i++) EXPECT_STREQ(spans[i].tag, order[i]);
     kd_disk_free(bytes);
     play("down down down i");
     ASSERT_NE(hero_pos(), start);
@@ -101,6 +102,32 @@ TEST_F(SaveUi, QuickSaveWritesTheNineChunksAndQuickLoadTakesThemBack) {
     EXPECT_EQ(kd_ui_screen(), KD_PANEL_NONE);
     EXPECT_EQ(said(), "Game loaded.");
     EXPECT_EQ(hero_pos(), start);
+}
+
+// A quick save spoiled on the disk beside a whole backup: F8 reads the backup
+// and says so, and the next F5 keeps the backup, setting the spoiled file aside.
+TEST_F(SaveUi, QuickLoadFallsBackToTheBackupAndQuickSaveKeepsIt) {
+    kd_pos start = hero_pos();
+    play("f5 down f5");
+    ASSERT_EQ(said(), "Game saved.");
+    std::string quick = place(KD_SLOT_QUICK), bak = quick + ".bak";
+    size_t len = 0;
+    uint8_t *good = kd_disk_read(bak.c_str(), KD_SAVE_FILE_MAX, &len, nullptr);
+    ASSERT_NE(good, nullptr);
+    ASSERT_TRUE(kd_disk_write_synced(quick.c_str(), "KDSAVE1", 8));
+    play("down f8");
+    EXPECT_EQ(said(), "Game loaded.");
+    EXPECT_EQ(said(1), "The save could not be read; its backup copy was read instead.");
+    EXPECT_EQ(hero_pos(), start);
+    play("right f5");
+    EXPECT_EQ(said(), "Game saved.");
+    size_t blen = 0;
+    uint8_t *still = kd_disk_read(bak.c_str(), KD_SAVE_FILE_MAX, &blen, nullptr);
+    ASSERT_NE(still, nullptr);
+    EXPECT_TRUE(blen == len && !memcmp(still, good, len));
+    EXPECT_TRUE(kd_disk_file_time((quick + ".damaged").c_str(), nullptr));
+    kd_disk_free(still);
+    kd_disk_free(good);
 }
 
 TEST_F(SaveUi, TheSaveAndLoadDialogs) {
@@ -170,12 +197,27 @@ TEST_F(SaveUi, TheMenuAndItsWayOut) {
 TEST_F(SaveUi, RefusalsSayWhy) {
     Game *g = app.game;
     Entity *hero = kd_game_leader(g);
-    kd_pos near;
-    ASSERT_TRUE(kd_map_find_free(g, hero->map, kd_pos_x(hero->pos) + 3, kd_pos_y(hero->pos), nullptr, 2, &near));
+    // A foe counts only where the party sees it: at noon, on an open tile.
+    g->minutes = 12 * 60;
+    kd_game_update_sight(g);
+    const MapInstance *m = kd_game_map_at(g, hero->map);
+    kd_pos near = 0;
+    bool found = false;
+    for (int d = 2; d <= 5 && !found; d++)
+        for (int dy = -d; dy <= d && !found; dy++)
+            for (int dx = -d; dx <= d && !found; dx++) {
+                int x = kd_pos_x(hero->pos) + dx, y = kd_pos_y(hero->pos) + dy;
+                if (kd_max(kd_abs(dx), kd_abs(dy)) != d || !kd_map_visible(m, x, y)) continue;
+                if (!kd_game_tile_free(g, hero->map, x, y, nullptr)) continue;
+                near = kd_pos_make(x, y);
+                found = true;
+            }
+    ASSERT_TRUE(found);
     Entity *wolf = kd_entity_get(g, kd_entity_spawn_creature(g, KD_C_DIRE_WOLF, hero->map, near));
     ASSERT_NE(wolf, nullptr);
     wolf->attitude = KD_ATT_HOSTILE;
     wolf->flags |= KD_EF_AWARE;
+    ASSERT_TRUE(kd_game_sees(g, wolf));
     play("f5");
     EXPECT_EQ(said(), "You cannot save with an enemy this close.");
     EXPECT_FALSE(there(KD_SLOT_QUICK));

@@ -185,7 +185,8 @@ struct TalkState {
 };
 
 // The words each person has let fall in talk, by person (the people table's
-// row), for the journal's second page. Not saved: a loaded game starts them over.
+// row), for the journal's second page. Saved with the fields of play the
+// first chunks of a save cannot hold.
 enum { KD_HEARD_PEOPLE = 40, KD_HEARD_WORDS_MAX = 32 };
 
 struct HeardWords {

@@ -13,6 +13,7 @@
 #if defined(_WIN32)
 #include <direct.h>
 #include <io.h>
+#include <windows.h>
 #else
 #include <dirent.h>
 #include <unistd.h>
@@ -33,6 +34,66 @@ long sys_read(int fd, void *b, size_t n) { return (long)read(fd, b, n); }
 long sys_write(int fd, const void *b, size_t n) { return (long)write(fd, b, n); }
 int sys_sync(int fd) { return fsync(fd); }
 #endif
+
+// The fault set on purpose by a check, and the steps counted since.
+struct Fault {
+    int at, mode, err, steps;
+    bool dead;
+};
+Fault fault = {};
+
+// Go on; fail this step; die during this step; dead already.
+enum { STEP_GO = 0, STEP_FAIL = 1, STEP_DIE = 2, STEP_DEAD = 3 };
+
+// Called before each step that changes the disk.
+int fault_step() {
+    if (fault.mode == KD_FAULT_NONE) return STEP_GO;
+    if (fault.dead) return STEP_DEAD;
+    fault.steps++;
+    if (fault.steps != fault.at) return STEP_GO;
+    if (fault.mode == KD_FAULT_KILL) {
+        fault.dead = true;
+        return STEP_DIE;
+    }
+    errno = fault.err ? fault.err : EIO;
+    return STEP_FAIL;
+}
+
+int why_of(int e) {
+    switch (e) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return KD_DISK_W_READ_ONLY;
+    case ENOSPC:
+#if defined(EDQUOT)
+    case EDQUOT:
+#endif
+        return KD_DISK_W_FULL;
+    case ENOENT:
+        return KD_DISK_W_NO_FOLDER;
+    case ENOTDIR:
+        return KD_DISK_W_NOT_FOLDER;
+    default:
+        return KD_DISK_W_OTHER;
+    }
+}
+
+bool is_separator(char c) {
+#if defined(_WIN32)
+    return c == '/' || c == '\\';
+#else
+    return c == '/';
+#endif
+}
+
+int make_folder_once(const char *path) {
+#if defined(_WIN32)
+    return _mkdir(path);
+#else
+    return mkdir(path, 0755);
+#endif
+}
 
 bool is_plain_file(const char *path, struct stat *st) {
     if (!path || !*path || stat(path, st) != 0) return false;
@@ -94,25 +155,50 @@ uint8_t *kd_disk_read(const char *path, size_t max, size_t *len, int *why) {
 
 void kd_disk_free(void *bytes) { free(bytes); }
 
-bool kd_disk_write_synced(const char *path, const void *bytes, size_t len) {
+bool kd_disk_write_synced(const char *path, const void *bytes, size_t len, int *why) {
+    int dummy;
+    if (!why) why = &dummy;
+    *why = KD_DISK_W_OTHER;
     if (!path || !*path) return false;
+    int step = fault_step();
+    if (step == STEP_FAIL) {
+        *why = why_of(errno);
+        return false;
+    }
+    // A program that dies while writing leaves a file cut short, or none.
+    if (step == STEP_DEAD) return false;
+    if (step == STEP_DIE) len /= 2;
     int fd = sys_open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        *why = why_of(errno);
+        return false;
+    }
     const uint8_t *p = (const uint8_t *)bytes;
     size_t done = 0;
     bool ok = true;
+    int e = 0;
     while (done < len) {
         long n = sys_write(fd, p + done, len - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
+            e = n < 0 ? errno : ENOSPC;
             ok = false;
             break;
         }
         done += (size_t)n;
     }
     // The bytes reach the disk before the name that points at them is changed.
-    if (ok && sys_sync(fd) != 0) ok = false;
-    if (sys_close(fd) != 0) ok = false;
+    if (ok && sys_sync(fd) != 0) {
+        e = errno;
+        ok = false;
+    }
+    if (sys_close(fd) != 0 && ok) {
+        e = errno;
+        ok = false;
+    }
+    if (step == STEP_DIE) return false;
+    if (!ok) *why = why_of(e);
+    else *why = KD_DISK_W_OK;
     return ok;
 }
 
@@ -139,9 +225,71 @@ void kd_disk_sync_folder_of(const char *path) {
 #endif
 }
 
-bool kd_disk_rename(const char *from, const char *to) { return from && to && rename(from, to) == 0; }
+bool kd_disk_rename(const char *from, const char *to, int *why) {
+    int dummy;
+    if (!why) why = &dummy;
+    *why = KD_DISK_W_OTHER;
+    if (!from || !to) return false;
+    int step = fault_step();
+    if (step != STEP_GO) {
+        if (step == STEP_FAIL) *why = why_of(errno);
+        return false;
+    }
+#if defined(_WIN32)
+    bool ok = MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    if (!ok) errno = EIO;
+#else
+    bool ok = rename(from, to) == 0;
+#endif
+    *why = ok ? KD_DISK_W_OK : why_of(errno);
+    return ok;
+}
 
-bool kd_disk_remove(const char *path) { return path && remove(path) == 0; }
+bool kd_disk_remove(const char *path) {
+    if (!path || fault_step() != STEP_GO) return false;
+    return remove(path) == 0;
+}
+
+int kd_disk_folder_ready_for(const char *path) {
+    if (!path || !*path) return KD_DISK_W_OTHER;
+    char folder[1024];
+    const char *slash = nullptr;
+    for (const char *c = path; *c; c++)
+        if (is_separator(*c)) slash = c;
+    if (!slash) return KD_DISK_W_OK;  // the working folder
+    size_t n = (size_t)(slash - path);
+    if (n == 0) return KD_DISK_W_OK;  // the root folder
+    if (n >= sizeof folder) return KD_DISK_W_OTHER;
+    memcpy(folder, path, n);
+    folder[n] = 0;
+    struct stat st;
+    if (stat(folder, &st) == 0) return (st.st_mode & S_IFMT) == S_IFDIR ? KD_DISK_W_OK : KD_DISK_W_NOT_FOLDER;
+    if (errno != ENOENT) return why_of(errno);
+    // Missing: each folder on the way is made in turn, as a player who names
+    // a new folder for the saves expects.
+    for (size_t i = 1; i <= n; i++) {
+        if (i < n && !is_separator(folder[i])) continue;
+        char keep = folder[i];
+        folder[i] = 0;
+        if (make_folder_once(folder) != 0 && errno != EEXIST) {
+            int w = why_of(errno);
+            folder[i] = keep;
+            return w;
+        }
+        folder[i] = keep;
+    }
+    if (stat(folder, &st) != 0) return why_of(errno);
+    return (st.st_mode & S_IFMT) == S_IFDIR ? KD_DISK_W_OK : KD_DISK_W_NOT_FOLDER;
+}
+
+void kd_disk_fault(int at, int mode, int err) {
+    fault = Fault{};
+    fault.at = at;
+    fault.mode = at > 0 ? mode : KD_FAULT_NONE;
+    fault.err = err;
+}
+
+int kd_disk_fault_steps() { return fault.steps; }
 
 bool kd_disk_file_time(const char *path, int64_t *mtime) {
     struct stat st;

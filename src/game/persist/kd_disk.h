@@ -20,13 +20,27 @@ enum {
 uint8_t *kd_disk_read(const char *path, size_t max, size_t *len, int *why);
 void kd_disk_free(void *bytes);
 
+// Why a write, a rename or a folder gave way, in the terms a player is told.
+enum {
+    KD_DISK_W_OK = 0,
+    KD_DISK_W_OTHER = 1,       // anything else (an error of the device, a folder in the way)
+    KD_DISK_W_READ_ONLY = 2,   // the folder or the disk may not be written
+    KD_DISK_W_FULL = 3,        // no room left
+    KD_DISK_W_NO_FOLDER = 4,   // the folder is not there
+    KD_DISK_W_NOT_FOLDER = 5,  // a part of the path is a file, not a folder
+};
+
 // Writes the bytes to path (created or replaced), flushes them to the disk and
-// closes the file; false if any of it failed.
-bool kd_disk_write_synced(const char *path, const void *bytes, size_t len);
+// closes the file; false if any of it failed (*why then says what).
+bool kd_disk_write_synced(const char *path, const void *bytes, size_t len, int *why = nullptr);
 // Flushes the folder that holds path, so that a new name in it survives a crash.
 void kd_disk_sync_folder_of(const char *path);
-bool kd_disk_rename(const char *from, const char *to);
+// Gives from the name to, replacing whatever file had that name in one step.
+bool kd_disk_rename(const char *from, const char *to, int *why = nullptr);
 bool kd_disk_remove(const char *path);
+// The folder that will hold path: made (with the folders above it) when it is
+// missing; KD_DISK_W_OK when it is there, else why it cannot be.
+int kd_disk_folder_ready_for(const char *path);
 // A plain file is there; *mtime (seconds since 1970) when it is.
 bool kd_disk_file_time(const char *path, int64_t *mtime);
 // A local time as "YYYY-MM-DD  HH:MM".
@@ -35,6 +49,17 @@ void kd_disk_time_text(int64_t t, char *buf, size_t size);
 // For the checks that need a folder of their own: a new empty folder under the
 // system's temporary folder (false when none can be made), making a folder
 // read-only or writable again, and removing a folder with the files in it.
+// Faults on purpose, for the checks that kill a save half-way. The steps that
+// change the disk (writing a file, renaming, removing) are counted from 1 once
+// a fault is set; at step `at` the step fails with the error `err`
+// (KD_FAULT_FAIL), or the program is taken to have died there (KD_FAULT_KILL):
+// a file being written keeps only its first half, and that step and every
+// later one do nothing. kd_disk_fault(0, 0, 0) clears it. Reading is never touched.
+enum { KD_FAULT_NONE = 0, KD_FAULT_FAIL = 1, KD_FAULT_KILL = 2 };
+void kd_disk_fault(int at, int mode, int err);
+// The steps counted since the fault was set.
+int kd_disk_fault_steps();
+
 bool kd_disk_temp_folder(const char *tag, char *buf, size_t size);
 bool kd_disk_make_folder(const char *path);
 bool kd_disk_folder_writable(const char *path, bool writable);

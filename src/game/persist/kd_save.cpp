@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 const char kd_save_magic[KD_SAVE_MAGIC_LEN] = {'K', 'D', 'S', 'A', 'V', 'E', '1', 0};
 
@@ -39,6 +40,10 @@ const char *const KD_SAVE_ERR_UNREADABLE = "Could not read the save file.";
 const char *const KD_SAVE_ERR_TALKING = "Finish the conversation first.";
 const char *const KD_SAVE_ERR_PREPARE = "Could not prepare the save.";
 const char *const KD_SAVE_ERR_WRITE = "Could not write the save file.";
+const char *const KD_SAVE_ERR_READ_ONLY = "The save folder is read-only.";
+const char *const KD_SAVE_ERR_DISK_FULL = "The disk is full.";
+const char *const KD_SAVE_ERR_NO_FOLDER = "The save folder is missing and could not be made.";
+const char *const KD_SAVE_ERR_NOT_FOLDER = "The place for the saves is a file, not a folder.";
 
 const char *const kd_slot_files[KD_SAVE_SLOTS] = {
     "quick.kds", "slot1.kds", "slot2.kds", "slot3.kds", "slot4.kds", "slot5.kds", "auto.kds",
@@ -54,7 +59,15 @@ enum {
     LOG_KEEP = 12,   // the last lines of the log that travel with a save
     LOG_TEXT_MAX = 199,
     PATH_MAX_SAVE = 1000,
+    MORE_FORMAT = 1,  // the fields of play the other chunks cannot hold
 };
+
+// The clock moves two minutes a round, and a new game or a clock set by hand
+// starts it within its first day. Set by hand later (the checks set it for
+// day or night), it may stand some way ahead of its rounds, never by years,
+// and it always leaves a lifetime of play before its count would wrap.
+constexpr uint64_t CLOCK_AHEAD_MAX = 1440ull * 366;
+constexpr uint64_t CLOCK_ROOM = 1440ull * 366 * 100;
 
 // The ranges the story counters keep; one row per KD_K_* counter.
 struct CounterRange {
@@ -286,6 +299,13 @@ void ent2_fields(IO &io, E *e, bool dress) {
     io.u16(e->paint_turns);
 }
 
+// The clock as the game could have it.
+bool clock_reachable(const Game *g) {
+    uint64_t by_rounds = 2ull * g->turn;
+    if (by_rounds + CLOCK_AHEAD_MAX + CLOCK_ROOM > 0xffffffffull) return false;
+    return (uint64_t)g->minutes <= by_rounds + CLOCK_AHEAD_MAX;
+}
+
 template <class IO, class G>
 void rule_fields(IO &io, G *g) {
     io.flag(g->hearth_set);
@@ -406,11 +426,56 @@ void put_ent2(Writer &w, const Game *g) {
 
 void put_rules(Writer &w, const Game *g) { rule_fields(w, g); }
 
+// The fields of play the chunks before it cannot hold, so that a loaded game
+// goes on exactly as the saved one would: the fight begun by hand, the slot
+// of each stack on the ground (the next thing laid down takes the first free
+// one), where each being stood a step ago (a follower steps there), and the
+// words each person let fall (the journal's second page).
+void put_more(Writer &w, const Game *g) {
+    w.put8(MORE_FORMAT);
+    w.flag(g->combat_manual);
+    int count = g->ground_count < KD_MAX_GROUND ? g->ground_count : KD_MAX_GROUND;
+    int stacks = 0;
+    for (int s = 0; s < count; s++)
+        if (g->ground[s].item) stacks++;
+    w.put16((unsigned)count);
+    w.put16((unsigned)stacks);
+    for (int s = 0; s < count; s++)
+        if (g->ground[s].item) w.put16((unsigned)s);
+    w.put16((unsigned)used_entities(g));
+    for (int i = 1; i < g->ent_count && i < KD_MAX_ENTS; i++) {
+        const Entity *e = &g->ents[i];
+        if (!e->kind) continue;
+        w.put16((unsigned)i);
+        w.pos(e->prev);
+    }
+    int people = 0;
+    for (int n = 1; n < KD_HEARD_PEOPLE; n++)
+        if (g->heard[n].count) people++;
+    w.put8((unsigned)people);
+    for (int n = 1; n < KD_HEARD_PEOPLE; n++) {
+        const HeardWords *h = &g->heard[n];
+        if (!h->count) continue;
+        int words = h->count < (int)KD_HEARD_WORDS_MAX ? h->count : (int)KD_HEARD_WORDS_MAX;
+        w.put8((unsigned)n);
+        w.put8((unsigned)words);
+        for (int k = 0; k < words; k++) {
+            const TalkWord *t = &h->words[k];
+            size_t ll = strnlen(t->label, sizeof t->label - 1), kl = strnlen(t->key, sizeof t->key - 1);
+            w.put8((unsigned)ll);
+            w.bytes(t->label, ll);
+            w.put8((unsigned)kl);
+            w.bytes(t->key, kl);
+        }
+    }
+}
+
 // ------------------------------------------------------------ reading
 
 // What the reader has met so far.
 struct Load {
-    bool seen_game, seen_maps, seen_ents, seen_party;
+    bool seen_game, seen_maps, seen_ents, seen_party, seen_ground, seen_story;
+    int stacks;  // the ground stacks GRND read, packed from slot 0
 };
 
 bool on_map(const Game *g, int map, kd_pos p) {
@@ -421,7 +486,7 @@ bool on_map(const Game *g, int map, kd_pos p) {
 bool get_game(Reader &r, Game *g, Load *ld) {
     game_fields(r, g);
     ld->seen_game = true;
-    return !r.bad;
+    return !r.bad && clock_reachable(g);
 }
 
 bool get_maps(Reader &r, Game *g, Load *ld) {
@@ -517,7 +582,7 @@ bool get_party(Reader &r, Game *g, Load *ld) {
     return true;
 }
 
-bool get_ground(Reader &r, Game *g, Load *) {
+bool get_ground(Reader &r, Game *g, Load *ld) {
     int count = (int)r.get16();
     if (r.bad || count > KD_MAX_GROUND) return false;
     memset(g->ground, 0, sizeof g->ground);
@@ -534,6 +599,8 @@ bool get_ground(Reader &r, Game *g, Load *) {
         g->ground[k] = s;
     }
     g->ground_count = count;
+    ld->stacks = count;
+    ld->seen_ground = true;
     return true;
 }
 
@@ -555,7 +622,7 @@ bool story_block(Reader &r, void *area, size_t area_size, int unit, int max) {
     return !r.bad;
 }
 
-bool get_story(Reader &r, Game *g, Load *) {
+bool get_story(Reader &r, Game *g, Load *ld) {
     if (!story_block(r, g->flags, sizeof g->flags, 1, (int)sizeof g->flags)) return false;
     if (!story_block(r, g->quest_stage, sizeof g->quest_stage, 1, KD_MAX_QUESTS)) return false;
     if (!story_block(r, g->counters, sizeof g->counters, 2, KD_MAX_COUNTERS)) return false;
@@ -578,6 +645,7 @@ bool get_story(Reader &r, Game *g, Load *) {
     }
     for (int rc = KD_RC_COUNT; rc < KD_MAX_RECIPES; rc++)
         if (g->recipes_known[rc / 8] & (1u << (rc % 8))) return false;
+    ld->seen_story = true;
     return true;
 }
 
@@ -638,6 +706,85 @@ bool get_ent2(Reader &r, Game *g, Load *) {
     return true;
 }
 
+// A word as a person let it fall: its length (below the room it has), then
+// printable bytes.
+bool heard_text(Reader &r, char *out, size_t room) {
+    size_t len = r.get8();
+    if (r.bad || len >= room) return false;
+    memset(out, 0, room);
+    r.bytes(out, len);
+    if (r.bad) return false;
+    for (size_t i = 0; i < len; i++)
+        if ((uint8_t)out[i] < 0x20 || out[i] == 0x7f) return false;
+    return true;
+}
+
+// Read after the others: it places the stacks GRND read and the beings ENTS made.
+bool get_more(Reader &r, Game *g, Load *ld) {
+    // Without the ground there is nothing to place; the file is incomplete.
+    if (!ld->seen_ground) return true;
+    int format = (int)r.get8();
+    uint8_t manual = 0;
+    r.flag(manual);
+    int count = (int)r.get16(), stacks = (int)r.get16();
+    if (r.bad || format < MORE_FORMAT || count > KD_MAX_GROUND || stacks != ld->stacks) return false;
+    static_assert(KD_MAX_GROUND <= 0xffff, "a ground slot fits its field");
+    uint16_t slot[KD_MAX_GROUND];
+    for (int k = 0; k < stacks; k++) {
+        slot[k] = (uint16_t)r.get16();
+        // In rising order, each within the count: no two stacks share a slot.
+        if (r.bad || slot[k] >= count || (k > 0 && slot[k] <= slot[k - 1])) return false;
+    }
+    int beings = (int)r.get16();
+    if (r.bad || beings >= KD_MAX_ENTS) return false;
+    for (int k = 0; k < beings; k++) {
+        int id = (int)r.get16();
+        kd_pos prev = 0;
+        r.pos(prev);
+        if (r.bad || id < 1 || id >= KD_MAX_ENTS) return false;
+        Entity *e = &g->ents[id];
+        if (!e->kind) continue;
+        // A step ago a being stood on its map, or (one who travels with the
+        // party) where it came from, which the party may have left.
+        int px = kd_pos_x(prev), py = kd_pos_y(prev);
+        bool member = (e->flags & KD_EF_PARTY) != 0;
+        if (member ? px < 0 || py < 0 || px >= KD_MAX_MAP_SIDE || py >= KD_MAX_MAP_SIDE : !on_map(g, e->map, prev))
+            return false;
+        e->prev = prev;
+    }
+    int people = (int)r.get8();
+    if (r.bad || people >= KD_HEARD_PEOPLE) return false;
+    HeardWords *heard = (HeardWords *)calloc(KD_HEARD_PEOPLE, sizeof(HeardWords));
+    if (!heard) return false;
+    bool ok = true;
+    for (int k = 0; k < people && ok; k++) {
+        int npc = (int)r.get8(), words = (int)r.get8();
+        if (r.bad || npc < 1 || npc >= KD_HEARD_PEOPLE || heard[npc].count || words < 1 || words > KD_HEARD_WORDS_MAX) {
+            ok = false;
+            break;
+        }
+        heard[npc].count = (uint8_t)words;
+        for (int w = 0; w < words && ok; w++) {
+            TalkWord *t = &heard[npc].words[w];
+            ok = heard_text(r, t->label, sizeof t->label) && heard_text(r, t->key, sizeof t->key);
+        }
+    }
+    if (ok && !r.bad) {
+        memcpy(g->heard, heard, sizeof g->heard);
+        // The stacks, packed from slot 0 by GRND, go back to their own slots,
+        // the highest first so that none is written over before it moves.
+        for (int k = stacks - 1; k >= 0; k--) {
+            if (slot[k] == k) continue;
+            g->ground[slot[k]] = g->ground[k];
+            g->ground[k] = GroundStack{};
+        }
+        g->ground_count = count;
+        g->combat_manual = manual;
+    }
+    free(heard);
+    return ok && !r.bad;
+}
+
 bool get_rules(Reader &r, Game *g, Load *) {
     rule_fields(r, g);
     if (r.bad || g->hearth_map >= g->world.count || g->fire_target >= KD_MAX_ENTS) return false;
@@ -664,8 +811,9 @@ const ChunkDef chunk_defs[] = {
     {.tag = "LOGS", .put = put_logs, .get = get_logs, .late = false},
     {.tag = "ENT2", .put = put_ent2, .get = get_ent2, .late = true},
     {.tag = "RULE", .put = put_rules, .get = get_rules, .late = false},
+    {.tag = "MORE", .put = put_more, .get = get_more, .late = true},
 };
-static_assert(sizeof chunk_defs / sizeof chunk_defs[0] == 9, "the save holds nine chunks");
+static_assert(sizeof chunk_defs / sizeof chunk_defs[0] == 10, "the save holds ten chunks");
 
 const ChunkDef *chunk_find(const uint8_t *tag) {
     for (const ChunkDef &c : chunk_defs)
@@ -798,8 +946,9 @@ Game *kd_save_from_buf(const uint8_t *bytes, size_t len, char *err, size_t err_s
     }
     uint32_t version = (uint32_t)bytes[8] | (uint32_t)bytes[9] << 8 | (uint32_t)bytes[10] << 16 |
                        (uint32_t)bytes[11] << 24;
+    // No version 0 was ever written: that is a damaged header, not a newer game.
     if (version != KD_SAVE_VERSION) {
-        set_err(err, err_size, KD_SAVE_ERR_NEWER);
+        set_err(err, err_size, version > KD_SAVE_VERSION ? KD_SAVE_ERR_NEWER : KD_SAVE_ERR_DAMAGED);
         return nullptr;
     }
     // How many maps the file holds decides whether the world must be built first.
@@ -830,7 +979,10 @@ Game *kd_save_from_buf(const uint8_t *bytes, size_t len, char *err, size_t err_s
     }
     const char *why = nullptr;
     if (!ok) why = KD_SAVE_ERR_DAMAGED;
-    else if (!ld.seen_game || !ld.seen_maps || !ld.seen_ents || !ld.seen_party) why = KD_SAVE_ERR_INCOMPLETE;
+    // Every chunk the writer has always written is there; the later ones
+    // (LOGS, ENT2, RULE, MORE) may be missing from older files.
+    else if (!ld.seen_game || !ld.seen_maps || !ld.seen_ents || !ld.seen_party || !ld.seen_ground || !ld.seen_story)
+        why = KD_SAVE_ERR_INCOMPLETE;
     else if (g->party.count == 0) why = KD_SAVE_ERR_NO_PARTY;
     else if (!game_whole(g)) why = KD_SAVE_ERR_DAMAGED;
     if (why) {
@@ -860,59 +1012,149 @@ int kd_save_chunks(const uint8_t *bytes, size_t len, KdChunkSpan *out, int max) 
 
 // ------------------------------------------------------------ files
 
-Game *kd_save_read_file(const char *path, char *err, size_t err_size) {
+namespace {
+
+// The names that go with a save: its temporary file, its backup and the
+// place a file the reader refused is kept aside.
+struct SavePaths {
+    char tmp[PATH_MAX_SAVE], bak[PATH_MAX_SAVE], damaged[PATH_MAX_SAVE];
+};
+
+bool save_paths(const char *path, SavePaths *p) {
+    if (!path || !*path) return false;
+    int nt = snprintf(p->tmp, sizeof p->tmp, "%s.tmp", path);
+    int nb = snprintf(p->bak, sizeof p->bak, "%s.bak", path);
+    int nd = snprintf(p->damaged, sizeof p->damaged, "%s.damaged", path);
+    return nt > 0 && nt < PATH_MAX_SAVE && nb > 0 && nb < PATH_MAX_SAVE && nd > 0 && nd < PATH_MAX_SAVE;
+}
+
+// One file read and judged: the game, or null with why (KD_SAVE_ERR_NO_SAVE
+// when there is no such file).
+Game *read_one(const char *path, char *err, size_t err_size) {
     size_t len = 0;
     int why = KD_DISK_MISSING;
-    uint8_t *bytes = path && *path ? kd_disk_read(path, KD_SAVE_FILE_MAX, &len, &why) : nullptr;
-    bool from_backup = false;
-    if (!bytes && why == KD_DISK_MISSING && path && *path) {
-        char bak[PATH_MAX_SAVE + 8];
-        int n = snprintf(bak, sizeof bak, "%s.bak", path);
-        if (n > 0 && n < PATH_MAX_SAVE) {
-            bytes = kd_disk_read(bak, KD_SAVE_FILE_MAX, &len, &why);
-            from_backup = bytes != nullptr;
-        }
-    }
+    uint8_t *bytes = kd_disk_read(path, KD_SAVE_FILE_MAX, &len, &why);
     if (!bytes) {
         set_err(err, err_size, why == KD_DISK_MISSING ? KD_SAVE_ERR_NO_SAVE : KD_SAVE_ERR_UNREADABLE);
         return nullptr;
     }
     Game *g = kd_save_from_buf(bytes, len, err, err_size);
     kd_disk_free(bytes);
-    if (g && from_backup) kd_log(g, KD_LK_SYSTEM, "%s", "The save was missing; its backup copy was read instead.");
     return g;
 }
 
+// Whether the file at path is a whole journey the reader takes; *there when
+// a file of that name is there at all.
+bool whole_at(const char *path, bool *there) {
+    char err[128];
+    Game *g = read_one(path, err, sizeof err);
+    *there = g || strcmp(err, KD_SAVE_ERR_NO_SAVE) != 0;
+    kd_game_free(g);
+    return g != nullptr;
+}
+
+const char *write_error(int why) {
+    switch (why) {
+    case KD_DISK_W_READ_ONLY: return KD_SAVE_ERR_READ_ONLY;
+    case KD_DISK_W_FULL: return KD_SAVE_ERR_DISK_FULL;
+    case KD_DISK_W_NO_FOLDER: return KD_SAVE_ERR_NO_FOLDER;
+    case KD_DISK_W_NOT_FOLDER: return KD_SAVE_ERR_NOT_FOLDER;
+    default: return KD_SAVE_ERR_WRITE;
+    }
+}
+
+}  // namespace
+
+// The save itself first. When it is missing, cannot be read or is refused, a
+// save cut off before its last rename (a temporary file the reader takes
+// whole, newer than the backup) and then the backup are tried, and the loaded
+// game's log says which was read.
+Game *kd_save_read_file(const char *path, char *err, size_t err_size) {
+    if (!path || !*path) {
+        set_err(err, err_size, KD_SAVE_ERR_NO_SAVE);
+        return nullptr;
+    }
+    char first[128] = "";
+    Game *g = read_one(path, first, sizeof first);
+    if (g) return g;
+    SavePaths p;
+    if (save_paths(path, &p)) {
+        bool missing = !strcmp(first, KD_SAVE_ERR_NO_SAVE);
+        char other[128];
+        g = read_one(p.tmp, other, sizeof other);
+        if (g) {
+            kd_log(g, KD_LK_SYSTEM, "%s", "The last save was cut off before it was done; it was recovered whole.");
+            return g;
+        }
+        g = read_one(p.bak, other, sizeof other);
+        if (g) {
+            kd_log(g, KD_LK_SYSTEM, "%s",
+                   missing ? "The save was missing; its backup copy was read instead."
+                           : "The save could not be read; its backup copy was read instead.");
+            return g;
+        }
+    }
+    set_err(err, err_size, first);
+    return nullptr;
+}
+
+// The order of the steps keeps a whole journey on the disk at every moment,
+// whenever the program may be stopped: the new file is written and flushed
+// under the temporary name; the save it replaces becomes the backup in one
+// rename (a file the reader refuses is set aside as ".damaged" instead, so
+// that it never pushes a good backup out); the temporary file takes the
+// save's name in one more. Nothing whole is ever removed: a save cut off
+// earlier whose temporary file is whole is first put in its place, and a
+// failed last rename brings the previous save back.
 bool kd_save_write_file(const Game *g, const char *path, char *err, size_t err_size) {
     if (g && g->talk.active) {
         set_err(err, err_size, KD_SAVE_ERR_TALKING);
         return false;
     }
-    char tmp[PATH_MAX_SAVE], bak[PATH_MAX_SAVE];
-    int nt = path ? snprintf(tmp, sizeof tmp, "%s.tmp", path) : -1;
-    int nb = path ? snprintf(bak, sizeof bak, "%s.bak", path) : -1;
+    SavePaths p;
     KdBuf buf = {};
-    if (!g || !path || !*path || nt < 0 || nt >= PATH_MAX_SAVE || nb < 0 || nb >= PATH_MAX_SAVE ||
-        !kd_save_to_buf(g, &buf)) {
+    if (!g || !save_paths(path, &p) || !kd_save_to_buf(g, &buf)) {
         kd_buf_free(&buf);
         set_err(err, err_size, KD_SAVE_ERR_PREPARE);
         return false;
     }
-    bool written = kd_disk_write_synced(tmp, buf.data, buf.len);
+    int why = kd_disk_folder_ready_for(path);
+    if (why != KD_DISK_W_OK) {
+        kd_buf_free(&buf);
+        set_err(err, err_size, write_error(why));
+        return false;
+    }
+    bool there = false;
+    bool whole = whole_at(path, &there);
+    // A save cut off after its file was written: the temporary file is the
+    // newest whole journey, and writing the new one would overwrite it.
+    if (!whole) {
+        bool tmp_there = false;
+        if (whole_at(p.tmp, &tmp_there)) {
+            if (there && kd_disk_rename(path, p.damaged)) there = false;
+            if (!there && kd_disk_rename(p.tmp, path)) whole = there = true;
+        }
+    }
+    bool written = kd_disk_write_synced(p.tmp, buf.data, buf.len, &why);
     kd_buf_free(&buf);
     if (!written) {
-        kd_disk_remove(tmp);
-        set_err(err, err_size, KD_SAVE_ERR_WRITE);
+        kd_disk_remove(p.tmp);
+        set_err(err, err_size, write_error(why));
         return false;
     }
     // The new file is on the disk, and so is its name, before the old one moves.
-    kd_disk_sync_folder_of(tmp);
-    kd_disk_remove(bak);
-    bool moved = kd_disk_rename(path, bak);
-    if (!kd_disk_rename(tmp, path)) {
-        if (moved) kd_disk_rename(bak, path);
-        kd_disk_remove(tmp);
-        set_err(err, err_size, KD_SAVE_ERR_WRITE);
+    kd_disk_sync_folder_of(p.tmp);
+    bool to_backup = false;
+    if (there) {
+        if (whole) to_backup = kd_disk_rename(path, p.bak);
+        else kd_disk_rename(path, p.damaged);
+    }
+    if (!kd_disk_rename(p.tmp, path, &why)) {
+        bool kept = !to_backup || kd_disk_rename(p.bak, path);
+        // The temporary file goes only when a whole journey stays without it.
+        bool bak_there = false;
+        if (kept && (whole || whole_at(p.bak, &bak_there))) kd_disk_remove(p.tmp);
+        set_err(err, err_size, write_error(why));
         return false;
     }
     kd_disk_sync_folder_of(path);
@@ -943,10 +1185,12 @@ SlotInfo kd_slot_info(const char *quick_path, int slot) {
     char path[PATH_MAX_SAVE + 8];
     if (!kd_slot_path(quick_path, slot, path, PATH_MAX_SAVE)) return info;
     info.exists = kd_disk_file_time(path, &info.mtime);
-    // A save caught between its two renames is still there, as its backup.
-    if (!info.exists) {
-        size_t n = strlen(path);
-        memcpy(path + n, ".bak", 5);
+    // A save caught between its two renames is still there, as its
+    // temporary file or its backup.
+    size_t n = strlen(path);
+    for (const char *ext : {".tmp", ".bak"}) {
+        if (info.exists) break;
+        memcpy(path + n, ext, 5);
         info.exists = kd_disk_file_time(path, &info.mtime);
     }
     if (info.exists) kd_disk_time_text(info.mtime, info.text, sizeof info.text);
@@ -978,7 +1222,8 @@ const char *foe_close(const Game *g) {
         const Entity *e = &g->ents[i];
         if (!e->kind || e->map != l->map || (e->flags & (KD_EF_DEAD | KD_EF_HIDDEN))) continue;
         if (e->attitude != KD_ATT_HOSTILE || !(e->flags & KD_EF_AWARE) || (e->status & out)) continue;
-        if (kd_dist(e->pos, l->pos) <= 6) return "You cannot save with an enemy this close.";
+        // A foe behind a wall is no reason to keep the player from saving.
+        if (kd_dist(e->pos, l->pos) <= 6 && kd_game_sees(g, e)) return "You cannot save with an enemy this close.";
     }
     return nullptr;
 }

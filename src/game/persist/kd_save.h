@@ -33,17 +33,26 @@ extern const char *const KD_SAVE_ERR_UNREADABLE;   // "Could not read the save f
 extern const char *const KD_SAVE_ERR_TALKING;      // "Finish the conversation first."
 extern const char *const KD_SAVE_ERR_PREPARE;      // "Could not prepare the save."
 extern const char *const KD_SAVE_ERR_WRITE;        // "Could not write the save file."
+// Why a write could not be done, where the system tells.
+extern const char *const KD_SAVE_ERR_READ_ONLY;    // "The save folder is read-only."
+extern const char *const KD_SAVE_ERR_DISK_FULL;    // "The disk is full."
+extern const char *const KD_SAVE_ERR_NO_FOLDER;    // "The save folder is missing and could not be made."
+extern const char *const KD_SAVE_ERR_NOT_FOLDER;   // "The place for the saves is a file, not a folder."
 
 // The game in the save format; false (and the buffer released) when memory runs out.
 bool kd_save_to_buf(const Game *g, KdBuf *out);
 // A new game from the bytes, or null with the reason in err.
 Game *kd_save_from_buf(const uint8_t *bytes, size_t len, char *err, size_t err_size);
-// A game from a file. When the file is missing but its backup (".bak") is
-// there, as a crash between the two renames of a write leaves it, the backup
-// is read and the loaded game's log says so.
+// A game from a file. When the file is missing, cannot be read or is
+// refused, a save cut off before its last rename (path.tmp, when the reader
+// takes it whole) and then the backup (path.bak) are read instead, and the
+// loaded game's log says which; otherwise the file's own trouble is told.
 Game *kd_save_read_file(const char *path, char *err, size_t err_size);
 // Writes the game to path through path.tmp, keeping the previous file as
-// path.bak; a failure leaves the previous save where it was.
+// path.bak (a file the reader refuses goes to path.damaged instead, and the
+// backup stays). A missing folder is made. Whenever the program is stopped,
+// a whole journey is in a file the reader reads; a failure leaves the
+// previous save where it was and says why (a read-only folder, a full disk...).
 bool kd_save_write_file(const Game *g, const char *path, char *err, size_t err_size);
 
 // The chunks of a save in file order, for the checks that look inside one:

@@ -9,6 +9,7 @@
 #include "rules/kd_inventory.h"
 #include "rules/kd_move.h"
 #include "rules/kd_newgame.h"
+#include "story/kd_quest.h"
 #include "core/kd_game.h"
 #include "core/kd_log.h"
 #include "content/kd_creatures.h"
@@ -19,6 +20,7 @@
 #include "content/kd_world.h"
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -166,6 +168,51 @@ bool late_fields_alike(const Game *a, const Game *b) {
            a->fire_target == b->fire_target && a->defeats == b->defeats;
 }
 
+// What only the last chunk carries, set as play sets it: a companion at the
+// hero's side, a fight begun by hand, words let fall in talk, a stack taken
+// from the ground's first slot. Saved, loaded and played on, the game is the
+// one that was never saved: the fight ends after as many quiet rounds, the
+// next thing dropped lands in the same slot, the journal holds the same words.
+void kd_st_save_play_on(KdTest *t) {
+    Game *g = kd_game_new(12);
+    KD_CHECK(t, g != NULL);
+    if (!g) return;
+    Entity *hero = kd_entity_get(g, kd_game_hero(g));
+    g->minutes = 12 * 60;
+    kd_pos beside;
+    if (kd_map_find_free(g, hero->map, kd_pos_x(hero->pos), kd_pos_y(hero->pos), hero, 3, &beside))
+        kd_party_add(g, kd_entity_spawn_person(g, KD_N_WEN, hero->map, beside));
+    walk(g, 7);
+    kd_heard_add(g, KD_N_WEN, "the Dens", "dens");
+    kd_heard_add(g, KD_N_WEN, "sickle-claws", "sickle");
+    kd_game_toggle_combat(g);
+    KD_CHECK(t, g->party.count == 2 && g->party.combat && g->combat_manual);
+    int first = -1;
+    for (int s = 0; s < g->ground_count && first < 0; s++)
+        if (g->ground[s].item) first = s;
+    KD_CHECK(t, first >= 0 && first + 1 < g->ground_count);
+    if (first >= 0) g->ground[first] = GroundStack{};
+    LoadResult r = load(save_bytes(g));
+    KD_CHECK(t, r.g != NULL);
+    if (r.g) {
+        Game *l = r.g;
+        KD_CHECK(t, kd_heard_count(l, KD_N_WEN) == 2 && kd_heard_word(l, KD_N_WEN, 1) &&
+                        !strcmp(kd_heard_word(l, KD_N_WEN, 1)->key, "sickle"));
+        for (Game *x : {g, l}) {
+            walk(x, 3);
+            const Entity *h = hero_of(x);
+            kd_ground_add(x, h->map, h->pos, KD_I_STICK, 1, 0);
+            walk(x, 3);
+        }
+        KD_CHECK(t, g->party.combat == l->party.combat && l->quiet_rounds == g->quiet_rounds);
+        KD_CHECK(t, l->ground[first].item == KD_I_STICK && g->ground[first].item == KD_I_STICK);
+        KD_CHECK(t, kd_heard_count(l, KD_N_WEN) == kd_heard_count(g, KD_N_WEN));
+        KD_CHECK(t, save_bytes(l) == save_bytes(g));
+        kd_game_free(l);
+    }
+    kd_game_free(g);
+}
+
 }  // namespace
 
 void kd_st_save(KdTest *t) {
@@ -185,7 +232,7 @@ void kd_st_save(KdTest *t) {
 
     // Saved, loaded and saved again: the same bytes, and everything in them.
     std::vector<uint8_t> file = save_bytes(g);
-    KD_CHECK(t, file.size() > 12 && split(file).size() == 9);
+    KD_CHECK(t, file.size() > 12 && split(file).size() == 10);
     LoadResult r = load(file);
     KD_CHECK(t, r.g != NULL);
     if (r.g) {
@@ -197,7 +244,7 @@ void kd_st_save(KdTest *t) {
         KD_CHECK(t, owned >= 0 && kd_ground_next_at(l, hero->map, hero->pos, -1) >= 0);
         int s = kd_ground_next_at(l, hero->map, hero->pos, -1);
         KD_CHECK(t, s >= 0 && l->ground[s].flags == (KD_GS_OWNED | KD_GS_INSIDE));
-        KD_CHECK(t, hero_of(l)->prev == hero_of(l)->pos);
+        KD_CHECK(t, hero_of(l)->prev == hero_of(g)->prev);
         // What the hero sees is there at once.
         const MapInstance *m = kd_game_map_at(l, hero->map);
         KD_CHECK(t, kd_map_visible(m, kd_pos_x(hero->pos), kd_pos_y(hero->pos)));
@@ -221,8 +268,9 @@ void kd_st_save(KdTest *t) {
     f = file;
     f[8] = 2;
     KD_CHECK(t, refused_with(f, KD_SAVE_ERR_NEWER));
+    // No version 0 was ever written: that header is damaged, not newer.
     f[8] = 0;
-    KD_CHECK(t, refused_with(f, KD_SAVE_ERR_NEWER));
+    KD_CHECK(t, refused_with(f, KD_SAVE_ERR_DAMAGED));
     // Ending in the middle of a chunk header, or in a chunk's payload.
     f.assign(file.begin(), file.begin() + 12 + 8 + (long)all[0].body.size() + 5);
     KD_CHECK(t, refused_with(f, KD_SAVE_ERR_CUT_SHORT));
@@ -230,7 +278,14 @@ void kd_st_save(KdTest *t) {
     KD_CHECK(t, refused_with(f, KD_SAVE_ERR_CUT_SHORT));
     KD_CHECK(t, refused_with(join(only(all, "GAME MAPS")), KD_SAVE_ERR_INCOMPLETE));
     // Without the maps a file would load the world of seed 0 and look whole.
-    KD_CHECK(t, refused_with(join(only(all, "GAME ENTS PRTY GRND STRY LOGS ENT2 RULE")), KD_SAVE_ERR_INCOMPLETE));
+    KD_CHECK(t, refused_with(join(only(all, "GAME ENTS PRTY GRND STRY LOGS ENT2 RULE MORE")), KD_SAVE_ERR_INCOMPLETE));
+    // Nor without the ground or the story: every stack or every flag would be gone.
+    KD_CHECK(t, refused_with(join(only(all, "GAME MAPS ENTS PRTY STRY LOGS ENT2 RULE MORE")), KD_SAVE_ERR_INCOMPLETE));
+    KD_CHECK(t, refused_with(join(only(all, "GAME MAPS ENTS PRTY GRND LOGS ENT2 RULE MORE")), KD_SAVE_ERR_INCOMPLETE));
+    // A file from before the later chunks loads, with their fields at rest.
+    r = load(join(only(all, "GAME MAPS ENTS PRTY GRND STRY")));
+    KD_CHECK(t, r.g != NULL && r.g->auto_combat == 1 && hero_of(r.g)->cooldown == 0);
+    kd_game_free(r.g);
     std::vector<Chunk> c = all;
     find(c, "PRTY")->body = {0, 0, 0, 0, 0};
     KD_CHECK(t, refused_with(join(c), KD_SAVE_ERR_NO_PARTY));
@@ -260,6 +315,7 @@ void kd_st_save(KdTest *t) {
     KD_CHECK(t, r.g != NULL && save_bytes(r.g) == file);
     kd_game_free(r.g);
     kd_game_free(g);
+    kd_st_save_play_on(t);
     kd_test_group_end(t, "save, load, replay", start);
 }
 

@@ -2,6 +2,7 @@
 #include "skills/kd_skills.h"
 #include "skills/kd_rites.h"
 #include "rules/kd_inventory.h"
+#include "rules/kd_move.h"
 #include "story/kd_story.h"
 #include "story/kd_talk.h"
 #include "kd_soak.h"
@@ -320,6 +321,23 @@ int play_one(Game *g, Player *p) {
     stir_party(g, p);
     return verb;
 }
+// Random steps seldom find a portal: every so often the party is taken, as
+// a portal takes it, to a walkable tile of the next map in turn, so that the
+// rules of every map are played, not only those of the first.
+enum { TRAVEL_EVERY = 500 };
+
+void travel(Game *g, KdRng *rng, int map) {
+    const Entity *leader = kd_game_leader(g);
+    const MapInstance *m = kd_game_map_at(g, map);
+    if (!leader || !m || m->w < 1 || m->h < 1) return;
+    for (int tries = 0; tries < 400; tries++) {
+        int x = kd_rng_range(rng, 0, m->w - 1), y = kd_rng_range(rng, 0, m->h - 1);
+        if (!kd_game_tile_free(g, map, x, y, leader)) continue;
+        kd_move_party(g, map, x, y);
+        return;
+    }
+}
+
 // Every 250 actions the game goes through memory: saved, loaded and saved
 // again, the two files alike; the loaded game plays on.
 Game *save_round_trip(Game *g, SoakRun *r) {
@@ -363,6 +381,7 @@ int kd_soak_run(uint32_t seed, long actions, KdSink sink, void *user) {
     Holdings *holdings = new Holdings;
     int games = 1, visited = 1;
     uint64_t maps_seen = 1ull << (kd_start_map & 63);
+    int next_map = 0;
     long n = 1;
     for (; n <= actions; n++) {
         run.action = n;
@@ -395,6 +414,12 @@ int kd_soak_run(uint32_t seed, long actions, KdSink sink, void *user) {
             maps_seen |= 1ull << leader->map;
             visited++;
         }
+        if (n % TRAVEL_EVERY == 0 && g->world.count > 0) {
+            const Entity *l = kd_game_leader(g);
+            next_map = (next_map + 1) % g->world.count;
+            if (l && next_map == l->map) next_map = (next_map + 1) % g->world.count;
+            travel(g, &player.rng, next_map);
+        }
         if (n % 250 == 0) g = save_round_trip(g, &run);
         if (run.failures > 40) break;
         if (n % 5000 == 0 && sink) {
@@ -421,15 +446,21 @@ void kd_st_soak(KdTest *t) {
     int start = t->failed;
     struct Relay {
         KdTest *t;
-    } relay = {t};
+        int maps;
+    } relay = {t, 0};
     KdSink relay_sink = [](const char *line, void *user) {
+        Relay *r = (Relay *)user;
+        long n;
+        int games, maps, fails;
+        if (sscanf(line, "soak: %ld actions done, %d games, %d maps visited, %d invariant failures", &n, &games, &maps,
+                   &fails) == 4)
+            r->maps = maps;
         // Only failures are worth a line here; the progress lines stay quiet.
-        if (strncmp(line, "SOAK FAIL", 9) == 0 || strncmp(line, "   ", 3) == 0) {
-            KdTest *tt = ((Relay *)user)->t;
-            tt->sink(line, tt->user);
-        }
+        if (strncmp(line, "SOAK FAIL", 9) == 0 || strncmp(line, "   ", 3) == 0) r->t->sink(line, r->t->user);
     };
     int result = kd_soak_run(3, 3000, relay_sink, &relay);
     KD_CHECK(t, result == 0);
+    // The party travels: six maps in three thousand actions, every map in a longer run.
+    KD_CHECK(t, relay.maps >= 6);
     kd_test_group_end(t, "soak: 3000 random actions keep the invariants", start);
 }
