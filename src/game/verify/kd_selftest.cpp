@@ -7,6 +7,7 @@
 #include "core/kd_log.h"
 #include "skills/kd_skills.h"
 #include "story/kd_story.h"
+#include "rules/kd_hooks.h"
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -77,6 +78,9 @@ Entity *kd_st_clearing(Game *g) {
     memset(hero->inv, 0, sizeof hero->inv);
     memset(hero->equip, 0, sizeof hero->equip);
     g->minutes = 12 * 60;  // noon of day 1
+    // With every beast gone the story settles now (the court's bar falls for
+    // want of guards), not in the middle of the first action a group checks.
+    kd_story_check(g);
     return hero;
 }
 
