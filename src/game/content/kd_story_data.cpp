@@ -52,7 +52,8 @@ const QuestDef kd_quest_defs[] = {
         .key = "lake", .title = "The Lake-Neck",
         .stage_text = {
             "Speaker Olu-Wen of Reedmere: a lake-neck is wrecking the nets off the north shore. It could be "
-            "killed, or calmed and led with raw fish out past the reeds to deep water in the south-east.",
+            "killed, or calmed with raw fish and led up the east river and along the brook to the deep pool "
+            "below the Longgrass Ring.",
             "The lake-neck troubles Reedmere no longer. Hadda will lend me her raft.",
         },
         .stage_count = 2, .done_stage = 2, .xp = 150},

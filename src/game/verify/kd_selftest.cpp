@@ -1,4 +1,5 @@
 #include "kd_selftest.h"
+#include "kd_selftest_story.h"
 #include "core/kd_map.h"
 #include "content/kd_world.h"
 #include "rules/kd_newgame.h"
@@ -106,6 +107,7 @@ static const KdGroupFn groups[] = {
     kd_st_rest,
     kd_st_paths_hazards_encounters,
     kd_st_designed_world,
+    kd_st_main_quest_scripted,
     kd_st_talk_tables,
     kd_st_side_quests_talk,
     kd_st_people_talk,

@@ -1,0 +1,517 @@
+// The story groups: the main quest from the opening to both endings with the
+// story set up by hand where the group is about the watcher and the devices,
+// and Cinder Court's guards, gate and alarm.
+#include "kd_selftest.h"
+#include "kd_selftest_story.h"
+#include "story/kd_story.h"
+#include "story/kd_quest.h"
+#include "skills/kd_rites.h"
+#include "rules/kd_action.h"
+#include "rules/kd_hooks.h"
+#include "rules/kd_inventory.h"
+#include "rules/kd_move.h"
+#include "rules/kd_newgame.h"
+#include "rules/kd_needs.h"
+#include "rules/kd_party.h"
+#include "persist/kd_save.h"
+#include "persist/kd_disk.h"
+#include "content/kd_creatures.h"
+#include "content/kd_items.h"
+#include "content/kd_people.h"
+#include "content/kd_story_data.h"
+#include "content/kd_world.h"
+#include "core/kd_game.h"
+#include "core/kd_log.h"
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+#include <sys/stat.h>
+#include <initializer_list>
+
+namespace {
+
+kd_pos P(int x, int y) { return kd_pos_make(x, y); }
+
+}  // namespace
+
+int kd_sts_act(Game *g, int verb, kd_pos at, int slot, int arg) {
+    Action a = kd_action_at(verb, at);
+    a.slot = (int16_t)slot;
+    a.arg = (int16_t)arg;
+    return kd_game_act(g, &a);
+}
+
+int kd_sts_slot(const Entity *e, int item) {
+    for (int i = 0; i < KD_INV_SLOTS; i++)
+        if (e->inv[i].item == item && e->inv[i].count > 0) return i;
+    return -1;
+}
+
+void kd_sts_clear_map(Game *g, int map) {
+    for (int i = 1; i < g->ent_count; i++)
+        if (g->ents[i].kind && g->ents[i].map == map && !kd_game_is_party(g, (kd_eid)i)) kd_entity_remove(g, (kd_eid)i);
+}
+
+// Puts the party on a free tile next to (x, y) on the map, the leader first.
+Entity *kd_sts_beside(Game *g, int map, int x, int y) {
+    Entity *hero = kd_entity_get(g, kd_game_hero(g));
+    for (int d = 0; d < 8; d++) {
+        int nx = x + kd_dir_dx[d], ny = y + kd_dir_dy[d];
+        if (!kd_game_tile_free(g, map, nx, ny, hero)) continue;
+        kd_move_party(g, map, nx, ny);
+        return hero;
+    }
+    kd_pos at;
+    if (kd_map_find_free(g, map, x, y, hero, 2, &at)) kd_move_party(g, map, kd_pos_x(at), kd_pos_y(at));
+    return hero;
+}
+
+Entity *kd_sts_person(Game *g, int npc) { return kd_entity_get(g, kd_entity_find_npc(g, npc)); }
+
+namespace {
+
+// ------------------------------------------------------------ group 19
+
+void keys_and_quake(KdTest *t, Game *g, Entity *hero) {
+    kd_quest_set(g, KD_Q_MAIN, 2);
+    uint32_t xp = hero->xp;
+    kd_inv_add(hero, KD_I_KEY_RIVER, 1);
+    KD_CHECK(t, kd_sts_act(g, KD_V_PASS, hero->pos) == KD_R_TURN);
+    KD_CHECK(t, kd_flag(g, KD_F_HELD_RIVER) && kd_counter(g, KD_K_KEYS) == 1);
+    KD_CHECK(t, kd_st_said_lately(g, "You hold the River Key. Far to the north, the mountain answers.", 12));
+    KD_CHECK(t, hero->xp >= xp + 200);
+    // Out of the pack and back again (a key cannot be dropped), it counts once.
+    xp = hero->xp;
+    kd_inv_remove(hero, KD_I_KEY_RIVER, 1);
+    kd_sts_act(g, KD_V_PASS, hero->pos);
+    kd_inv_add(hero, KD_I_KEY_RIVER, 1);
+    kd_sts_act(g, KD_V_PASS, hero->pos);
+    KD_CHECK(t, kd_counter(g, KD_K_KEYS) == 1 && hero->xp == xp);
+
+    // The second key brings the great quake.
+    MapInstance *ow = kd_game_map_at(g, KD_MAP_OVERWORLD);
+    KD_CHECK(t, kd_map_object(ow, 100, 68) != KD_O_ROCKFALL && !kd_flag(g, KD_F_QUAKE_DONE));
+    kd_inv_add(hero, KD_I_KEY_SKY, 1);
+    kd_sts_act(g, KD_V_PASS, hero->pos);
+    KD_CHECK(t, kd_counter(g, KD_K_KEYS) == 2 && kd_flag(g, KD_F_QUAKE_DONE));
+    KD_CHECK(t, kd_map_object(ow, 100, 68) == KD_O_ROCKFALL);
+    KD_CHECK(t, kd_st_said_lately(g, "The ground bucks like a startled duck-bill. Far to the north, rock thunders down onto the trails.", 12));
+    KD_CHECK(t, kd_quest_stage(g, KD_Q_MAIN) == 2);
+    kd_inv_add(hero, KD_I_KEY_ROOT, 1);
+    kd_sts_act(g, KD_V_PASS, hero->pos);
+    KD_CHECK(t, kd_counter(g, KD_K_KEYS) == 3 && kd_quest_stage(g, KD_Q_MAIN) == 3);
+}
+
+// Nehal's song moves the story on: the slab under Kesh-Tor opens, Irrek goes
+// down to the Heart once, and the Halls move the quest to stage 5.
+void song_and_irrek(KdTest *t, Game *g, Entity *hero) {
+    MapInstance *ow = kd_game_map_at(g, KD_MAP_OVERWORLD);
+    KD_CHECK(t, !(kd_map_state(ow, 106, 52) & KD_OS_OPEN));
+    kd_quest_set(g, KD_Q_MAIN, 4);
+    kd_sts_act(g, KD_V_PASS, hero->pos);
+    KD_CHECK(t, kd_map_state(ow, 106, 52) & KD_OS_OPEN);
+    KD_CHECK(t, kd_st_said_lately(g, "Far to the north, under Kesh-Tor, a slab of black stone answers the song and slides open.", 12));
+    Entity *ir = kd_sts_person(g, KD_N_IRREK);
+    KD_CHECK(t, ir && ir->map == KD_MAP_SLUICE_HALLS && kd_dist(ir->pos, P(24, 11)) <= 2);
+    KD_CHECK(t, ir && ir->hp == 120 && ir->hp_max == 120 && ir->attitude == KD_ATT_HOSTILE && ir->home == ir->pos);
+    // His wounds stay wounds: the watcher does not heal him at every look.
+    if (ir) ir->hp = 50;
+    kd_sts_act(g, KD_V_PASS, hero->pos);
+    KD_CHECK(t, ir && ir->hp <= 51);
+
+    kd_sts_clear_map(g, KD_MAP_SLUICE_HALLS);  // Irrek goes too: a dead Irrek counts as gone
+    kd_move_party(g, KD_MAP_SLUICE_HALLS, 24, 24);
+    KD_CHECK(t, kd_quest_stage(g, KD_Q_MAIN) == 4);
+    kd_sts_act(g, KD_V_PASS, hero->pos);
+    // With Irrek gone the watcher moves on at once: stage 5, then he "yields".
+    KD_CHECK(t, kd_quest_stage(g, KD_Q_MAIN) == 6 && kd_flag(g, KD_F_IRREK_YIELDED));
+}
+
+void sockets(KdTest *t, Game *g, Entity *hero) {
+    MapInstance *sh = kd_game_map_at(g, KD_MAP_SLUICE_HALLS);
+    // The river socket at (9,7): the wrong key, then the right one.
+    kd_sts_beside(g, KD_MAP_SLUICE_HALLS, 9, 7);
+    int s = kd_sts_slot(hero, KD_I_KEY_SKY);
+    KD_CHECK(t, kd_dist(hero->pos, P(9, 7)) == 1);
+    KD_CHECK(t, kd_sts_act(g, KD_V_USE, P(9, 7), s) == KD_R_REFUSED);
+    KD_CHECK(t, !strcmp(kd_st_said(g), "The Sky Key does not fit the lines of this socket."));
+    KD_CHECK(t, kd_sts_act(g, KD_V_USE, P(9, 7), kd_sts_slot(hero, KD_I_KEY_RIVER)) == KD_R_TURN);
+    KD_CHECK(t, kd_flag(g, KD_F_SOCK_RIVER) && kd_st_said_lately(g, "The River Key slides home. Water you cannot see begins to run.", 6));
+    KD_CHECK(t, kd_sts_act(g, KD_V_USE, P(9, 7)) == KD_R_FREE && !strcmp(kd_st_said(g), "The River Key sits in its socket, warm and humming."));
+    KD_CHECK(t, !(kd_map_state(sh, 24, 21) & KD_OS_OPEN));
+    kd_sts_beside(g, KD_MAP_SLUICE_HALLS, 34, 9);
+    KD_CHECK(t, kd_sts_act(g, KD_V_USE, P(34, 9), kd_sts_slot(hero, KD_I_KEY_SKY)) == KD_R_TURN && kd_flag(g, KD_F_SOCK_SKY));
+    kd_sts_beside(g, KD_MAP_SLUICE_HALLS, 7, 40);
+    KD_CHECK(t, kd_sts_act(g, KD_V_USE, P(7, 40), kd_sts_slot(hero, KD_I_KEY_ROOT)) == KD_R_TURN && kd_flag(g, KD_F_SOCK_ROOT));
+    // The third key opens the Heart door at once.
+    KD_CHECK(t, kd_map_state(sh, 24, 21) & KD_OS_OPEN);
+    KD_CHECK(t, kd_st_said_lately(g, "Three keys sing together. The Heart door rolls back into the rock.", 6));
+}
+
+void sing_to_heart(KdTest *t, Game *g, Entity *hero) {
+    kd_move_party(g, KD_MAP_SLUICE_HALLS, 24, 17);
+    hero->flags |= KD_EF_CALLER;
+    hero->rites |= KD_RITE_BIT(KD_RITE_OPENING_SONG);
+    hero->equip[KD_SLOT_NECK] = KD_I_HEARTGLASS_SHARD;
+    kd_inv_add(hero, KD_I_CHIME_STONE, 1);
+    hero->fp_max = kd_max(hero->fp_max, 30);
+    hero->fp = hero->fp_max;
+    KD_CHECK(t, kd_sts_act(g, KD_V_INVOKE, P(24, 16), -1, KD_RITE_OPENING_SONG) == KD_R_TURN);
+    KD_CHECK(t, kd_flag(g, KD_F_HEART_SUNG));
+    KD_CHECK(t, kd_map_state(kd_game_map_at(g, KD_MAP_SLUICE_HALLS), 24, 14) & KD_OS_OPEN);
+}
+
+// A game up to the lever: the keys, Irrek gone, the sockets set, the song sung.
+Game *up_to_the_lever(KdTest *t, uint32_t seed) {
+    Game *g = kd_game_new(seed);
+    if (!g) return nullptr;
+    Entity *hero = kd_entity_get(g, kd_game_hero(g));
+    kd_quest_set(g, KD_Q_MAIN, 1);
+    keys_and_quake(t, g, hero);
+    song_and_irrek(t, g, hero);
+    sockets(t, g, hero);
+    sing_to_heart(t, g, hero);
+    return g;
+}
+
+bool starts_with(const char *s, const char *p) { return strncmp(s, p, strlen(p)) == 0; }
+
+bool ends_with(const char *s, const char *p) {
+    size_t a = strlen(s), b = strlen(p);
+    return a >= b && !strcmp(s + a - b, p);
+}
+
+void rift(KdTest *t) {
+    Game *g = kd_game_new(19);
+    if (!g) return;
+    Entity *hero = kd_entity_get(g, kd_game_hero(g));
+    // At stage 5, with Irrek still standing, the lever will not move.
+    kd_quest_set(g, KD_Q_MAIN, 5);
+    KD_CHECK(t, !kd_story_ending(g, false) && !kd_flag(g, KD_F_ENDING_RIFT));
+    KD_CHECK(t, !strcmp(kd_st_said(g), "The Great Lever will not move. The Sluice Heart is still asleep."));
+    kd_game_free(g);
+
+    g = up_to_the_lever(t, 19);
+    if (!g) return;
+    hero = kd_entity_get(g, kd_game_hero(g));
+    char text[2400];
+    kd_story_epilogue(g, text, sizeof text);
+    KD_CHECK(t, text[0] == 0);
+    // The lever: the first use readies it and tells what it does.
+    kd_move_party(g, KD_MAP_SLUICE_HALLS, 24, 9);
+    KD_CHECK(t, kd_sts_act(g, KD_V_USE, P(24, 8)) == KD_R_FREE);
+    KD_CHECK(t, !strcmp(kd_st_said(g), "The Great Lever stands upright, ready. Its seat points south, to the Rim: RIFT. Use it again to throw it."));
+    KD_CHECK(t, kd_sts_act(g, KD_V_PUSH, P(24, 8)) == KD_R_REFUSED);
+    KD_CHECK(t, !strcmp(kd_st_said(g), "The lever has a second seat, low down, but nothing you know says what it does."));
+    // A save made before the end loads and plays on.
+    KdBuf before = {};
+    KD_CHECK(t, kd_save_to_buf(g, &before));
+    KD_CHECK(t, kd_sts_act(g, KD_V_USE, P(24, 8)) == KD_R_TURN);
+    KD_CHECK(t, kd_flag(g, KD_F_ENDING_RIFT) && !kd_flag(g, KD_F_ENDING_DEEP) && kd_quest_stage(g, KD_Q_MAIN) == 7);
+    KD_CHECK(t, kd_st_said_lately(g, "You throw the Great Lever to RIFT. The whole mountain leans south, like a runner at the start.", 4));
+    KD_CHECK(t, kd_st_said_lately(g, "Quest completed: The Quiet Mountain.", 4));
+    // The game is over: nothing acts, nothing saves, quietly.
+    KD_CHECK(t, g->game_over);
+    KD_CHECK(t, kd_sts_act(g, KD_V_PASS, hero->pos) == KD_R_REFUSED);
+    char dir[64], quick[96], slot[128];
+    snprintf(dir, sizeof dir, "/tmp/kd_story_%d", (int)getpid());
+    snprintf(quick, sizeof quick, "%s/quick.sav", dir);
+    KD_CHECK(t, mkdir(dir, 0700) == 0);
+    uint32_t said = g->log_total;
+    KD_CHECK(t, !kd_save_slot(g, quick, KD_SLOT_QUICK) && !kd_autosave(g, quick));
+    KD_CHECK(t, g->log_total == said);
+    KD_CHECK(t, kd_slot_path(quick, KD_SLOT_AUTO, slot, sizeof slot) && access(slot, F_OK) != 0);
+    KD_CHECK(t, kd_slot_path(quick, KD_SLOT_QUICK, slot, sizeof slot) && access(slot, F_OK) != 0);
+    rmdir(dir);
+    KD_CHECK(t, !kd_story_ending(g, false));
+    kd_story_epilogue(g, text, sizeof text);
+    KD_CHECK(t, starts_with(text, "THE OPEN DOOR."));
+    KD_CHECK(t, ends_with(text, kd_epilogue_irrek_gone) && strstr(text, "Irrek was not there"));
+    KD_CHECK(t, strstr(text, kd_epilogue_people[KD_P_ASHEN - 1][1]) != nullptr);
+    // A small buffer holds a cut, closed text.
+    char small[40];
+    kd_story_epilogue(g, small, sizeof small);
+    KD_CHECK(t, strlen(small) == sizeof small - 1 && starts_with(text, small));
+
+    char err[128];
+    Game *back = kd_save_from_buf(before.data, before.len, err, sizeof err);
+    KD_CHECK(t, back && !back->game_over && !kd_flag(back, KD_F_ENDING_RIFT));
+    if (back) {
+        Entity *h2 = kd_entity_get(back, kd_game_hero(back));
+        KD_CHECK(t, h2 && kd_sts_act(back, KD_V_PASS, h2->pos) == KD_R_TURN);
+        kd_game_free(back);
+    }
+    kd_buf_free(&before);
+    kd_game_free(g);
+}
+
+void deep(KdTest *t) {
+    Game *g = up_to_the_lever(t, 23);
+    if (!g) return;
+    kd_flag_set(g, KD_F_KNOW_DEEP, true);
+    kd_flag_set(g, KD_F_IRREK_SPARED, true);
+    for (int npc : {KD_N_HESK, KD_N_SESH_ILA}) {
+        Entity *c = kd_sts_person(g, npc);
+        KD_CHECK(t, c && kd_party_join(g, kd_entity_id(g, c)));
+    }
+    kd_reputation_add(g, KD_P_STONEFOLK, 70 - kd_reputation(g, KD_P_STONEFOLK));
+    kd_reputation_add(g, KD_P_KORRATH, -60 - kd_reputation(g, KD_P_KORRATH));
+    kd_reputation_add(g, KD_P_VESH, 45 - kd_reputation(g, KD_P_VESH));
+    KD_CHECK(t, kd_story_deep_known(g));
+    kd_move_party(g, KD_MAP_SLUICE_HALLS, 24, 9);
+    KD_CHECK(t, kd_sts_act(g, KD_V_USE, P(24, 8)) == KD_R_FREE && starts_with(kd_st_said(g), "The Great Lever stands between two seats."));
+    KD_CHECK(t, kd_sts_act(g, KD_V_PUSH, P(24, 8)) == KD_R_TURN);
+    KD_CHECK(t, kd_flag(g, KD_F_ENDING_DEEP) && g->game_over);
+    KD_CHECK(t, kd_st_said_lately(g, "You throw the Great Lever to DEEP. The hum under your feet sinks, and sinks, and is gone.", 4));
+    char text[2400];
+    kd_story_epilogue(g, text, sizeof text);
+    KD_CHECK(t, starts_with(text, "THE LONG SLEEP"));
+    KD_CHECK(t, strstr(text, kd_epilogue_people[KD_P_STONEFOLK - 1][3]) && strstr(text, kd_epilogue_people[KD_P_KORRATH - 1][0]));
+    KD_CHECK(t, strstr(text, kd_epilogue_people[KD_P_VESH - 1][2]));
+    const char *sesh = strstr(text, "Sesh-Ila went home at last"), *hesk = strstr(text, "Hesk set his axe down");
+    KD_CHECK(t, sesh && hesk && sesh < hesk && !strstr(text, "Tavi saw the temple"));
+    KD_CHECK(t, ends_with(text, kd_epilogue_irrek_spared) && strstr(text, "Irrek watched"));
+    // Eleven lines: the ending, seven peoples, two companions, Irrek.
+    int lines = 1;
+    for (const char *p = text; *p; p++) lines += *p == '\n';
+    KD_CHECK(t, lines == 11);
+    kd_game_free(g);
+}
+
+// ------------------------------------------------------------ devices
+
+// The temple: the three levers in their order, the wrong order, the wheel.
+void temple(KdTest *t) {
+    Game *g = kd_game_new(31);
+    if (!g) return;
+    Entity *hero = kd_entity_get(g, kd_game_hero(g));
+    const int T = KD_MAP_DROWNED_TEMPLE;
+    kd_sts_clear_map(g, T);
+    MapInstance *m = kd_game_map_at(g, T);
+    kd_move_party(g, T, 2, 17);
+    KD_CHECK(t, kd_map_terrain(m, 9, 8) == KD_T_WATER && kd_map_terrain(m, 15, 15) == KD_T_WATER);
+    KD_CHECK(t, kd_sts_act(g, KD_V_USE, P(1, 17)) == KD_R_TURN);
+    KD_CHECK(t, !strcmp(kd_st_said(g), "Far off, water drains away with a long, sucking sigh."));
+    KD_CHECK(t, kd_map_terrain(m, 9, 8) == KD_T_SHALLOWS && kd_map_terrain(m, 15, 15) == KD_T_WATER);
+    kd_move_party(g, T, 37, 17);
+    KD_CHECK(t, kd_sts_act(g, KD_V_USE, P(38, 17)) == KD_R_TURN);
+    KD_CHECK(t, !strcmp(kd_st_said(g), "The court drains with a roar. The middle ring steams dry."));
+    KD_CHECK(t, kd_map_terrain(m, 9, 8) == KD_T_STONE_FLOOR && kd_map_terrain(m, 15, 12) == KD_T_SHALLOWS);
+    // A member standing on the inner ring when the north lever is thrown
+    // first would be washed back; here the order is right.
+    kd_move_party(g, T, 20, 2);
+    KD_CHECK(t, kd_sts_act(g, KD_V_USE, P(20, 1)) == KD_R_TURN);
+    KD_CHECK(t, !strcmp(kd_st_said(g), "The last of the water runs out of the court. The basin isle stands dry."));
+    KD_CHECK(t, kd_map_terrain(m, 13, 12) == KD_T_STONE_FLOOR && kd_map_terrain(m, 15, 18) == KD_T_SHALLOWS);
+
+    // The wheel sets all three back.
+    kd_move_party(g, T, 17, 35);
+    KD_CHECK(t, kd_sts_act(g, KD_V_USE, P(17, 36)) == KD_R_TURN);
+    KD_CHECK(t, !strcmp(kd_st_said(g), "The wheel turns with a groan. Every channel in the temple fills again."));
+    for (int k = 0; k < 3; k++) {
+        static const int lv[3][2] = {{1, 17}, {38, 17}, {20, 1}};
+        KD_CHECK(t, !(kd_map_state(m, lv[k][0], lv[k][1]) & KD_OS_OPEN));
+    }
+    KD_CHECK(t, kd_map_terrain(m, 9, 8) == KD_T_WATER && kd_map_terrain(m, 13, 12) == KD_T_WATER);
+
+    // East before west: the lever springs back.
+    kd_move_party(g, T, 37, 17);
+    KD_CHECK(t, kd_sts_act(g, KD_V_USE, P(38, 17)) == KD_R_TURN && !(kd_map_state(m, 38, 17) & KD_OS_OPEN));
+    KD_CHECK(t, !strcmp(kd_st_said(g), "The lever moves, and nothing answers. The water is too high for it to bite."));
+
+    // North before east floods both rings, and washes a member out of the middle.
+    kd_move_party(g, T, 2, 17);
+    kd_sts_act(g, KD_V_USE, P(1, 17));
+    kd_move_party(g, T, 37, 17);
+    kd_sts_act(g, KD_V_USE, P(38, 17));
+    Entity *pell = kd_sts_person(g, KD_N_PELL);
+    kd_move_party(g, T, 20, 2);
+    if (pell && kd_party_join(g, kd_entity_id(g, pell))) {
+        pell->map = T;
+        kd_entity_place(g, pell, P(13, 12));
+    }
+    // East off again, then north: north on with east off is the wrong order.
+    kd_move_party(g, T, 37, 17);
+    kd_sts_act(g, KD_V_USE, P(38, 17));
+    if (pell) {
+        pell->map = T;
+        kd_entity_place(g, pell, P(13, 12));
+    }
+    kd_move_party(g, T, 20, 2);
+    if (pell) {
+        pell->map = T;
+        kd_entity_place(g, pell, P(13, 12));
+    }
+    KD_CHECK(t, kd_sts_act(g, KD_V_USE, P(20, 1)) == KD_R_TURN);
+    KD_CHECK(t, kd_st_said_lately(g, "Wrong! Gates slam somewhere below, and the middle ring floods again.", 4));
+    KD_CHECK(t, kd_map_terrain(m, 9, 8) == KD_T_WATER && kd_map_terrain(m, 13, 12) == KD_T_WATER);
+    if (pell) {
+        int px = kd_pos_x(pell->pos), py = kd_pos_y(pell->pos);
+        KD_CHECK(t, px >= 19 && px <= 21 && py >= 31 && py <= 32);
+        KD_CHECK(t, kd_st_said_lately(g, "The water rises, and Pell is washed back to the outer ring.", 4));
+    }
+    (void)hero;
+    kd_game_free(g);
+}
+
+// Each device answers from the tile beside it on a new game with its line.
+struct DeviceLine {
+    int map, x, y;
+    int result;
+    const char *line;
+};
+
+void devices_on_a_new_game(KdTest *t) {
+    static const DeviceLine lines[] = {
+        {KD_MAP_OVERWORLD, 92, 129, KD_R_REFUSED, "Hadda's raft. A cord ties it to her post with a knot only she can undo."},
+        {KD_MAP_OVERWORLD, 98, 98, KD_R_FREE, "You lay a hand on the Heartglass. Warm, and trembling, like a hound before a storm."},
+        {KD_MAP_OVERWORLD, 170, 66, KD_R_REFUSED, "The holds run out halfway up. Without a rope, nobody climbs this."},
+        {KD_MAP_BROKEN_WARD, 12, 5, KD_R_REFUSED, "It is jammed in its groove. You need something to lever it with."},
+        {KD_MAP_SLUICE_HALLS, 9, 7, KD_R_REFUSED, "The socket is empty. Its lines would fit the River Key."},
+        {KD_MAP_SLUICE_HALLS, 34, 9, KD_R_REFUSED, "The socket is empty. Its lines would fit the Sky Key."},
+        {KD_MAP_SLUICE_HALLS, 7, 40, KD_R_REFUSED, "The socket is empty. Its lines would fit the Root Key."},
+        {KD_MAP_SLUICE_HALLS, 24, 13, KD_R_FREE, "The Heart hums in your teeth. Something here still stands between you and it."},
+        {KD_MAP_SLUICE_HALLS, 24, 8, KD_R_REFUSED, "The Great Lever will not move. The Sluice Heart is still asleep."},
+        {KD_MAP_SKY_STAIR, 6, 15, KD_R_TURN, "Sael turns the mirror. It now faces east."},
+        {KD_MAP_SKY_STAIR, 18, 21, KD_R_TURN, "Sael turns the mirror. It now faces west."},
+        {KD_MAP_DROWNED_TEMPLE, 17, 36, KD_R_TURN, "The wheel turns with a groan. Every channel in the temple fills again."},
+        {KD_MAP_DROWNED_TEMPLE, 1, 17, KD_R_TURN, "Far off, water drains away with a long, sucking sigh."},
+    };
+    for (const DeviceLine &d : lines) {
+        Game *g = kd_game_new(41);
+        if (!g) return;
+        kd_game_set_hero(g, false, "Sael");
+        kd_sts_clear_map(g, d.map);
+        Entity *hero = kd_sts_beside(g, d.map, d.x, d.y);
+        bool beside = hero->map == d.map && kd_dist(hero->pos, P(d.x, d.y)) == 1;
+        int r = kd_sts_act(g, KD_V_USE, P(d.x, d.y));
+        if (!beside || r != d.result || !kd_st_said_lately(g, d.line, 6))
+            kd_test_printf(t, "  device at %d:(%d,%d) said \"%s\"", d.map, d.x, d.y, kd_st_said(g));
+        KD_CHECK(t, beside && r == d.result && kd_st_said_lately(g, d.line, 6));
+        kd_game_free(g);
+    }
+}
+
+// Both mirrors turned once, from north and from south, bring the light to the lens.
+void mirrors(KdTest *t) {
+    Game *g = kd_game_new(43);
+    if (!g) return;
+    const int S = KD_MAP_SKY_STAIR;
+    kd_sts_clear_map(g, S);
+    MapInstance *m = kd_game_map_at(g, S);
+    KD_CHECK(t, !(kd_map_state(m, 23, 18) & KD_OS_OPEN));
+    kd_sts_beside(g, S, 6, 15);
+    KD_CHECK(t, kd_sts_act(g, KD_V_USE, P(6, 15)) == KD_R_TURN && !(kd_map_state(m, 23, 18) & KD_OS_OPEN));
+    kd_sts_beside(g, S, 18, 21);
+    KD_CHECK(t, kd_sts_act(g, KD_V_USE, P(18, 21)) == KD_R_TURN);
+    KD_CHECK(t, kd_map_state(m, 23, 18) & KD_OS_OPEN);
+    KD_CHECK(t, kd_st_said_lately(g, "Light leaps from glass to glass and strikes the pillar. The slab door to the east grinds open.", 3));
+    KD_CHECK(t, kd_sts_act(g, KD_V_USE, P(18, 21)) == KD_R_TURN && !(kd_map_state(m, 23, 18) & KD_OS_OPEN));
+    KD_CHECK(t, kd_st_said_lately(g, "The light breaks. The slab door slides shut.", 3));
+    kd_game_free(g);
+}
+
+// The raft, the slab, the climb, the hive, the pit block and the Heartglass.
+void small_devices(KdTest *t) {
+    Game *g = kd_game_new(47);
+    if (!g) return;
+    kd_game_set_hero(g, false, "Sael");
+    Entity *hero = kd_entity_get(g, kd_game_hero(g));
+    // Hadda's raft, lent: across to the isle and back.
+    kd_sts_beside(g, KD_MAP_OVERWORLD, 92, 129);
+    KD_CHECK(t, kd_sts_act(g, KD_V_USE, P(92, 129)) == KD_R_REFUSED);
+    kd_flag_set(g, KD_F_RAFT_LOAN, true);
+    KD_CHECK(t, kd_sts_act(g, KD_V_USE, P(92, 129)) == KD_R_TURN);
+    int x = kd_pos_x(hero->pos), y = kd_pos_y(hero->pos);
+    KD_CHECK(t, hero->map == KD_MAP_OVERWORLD && x >= 99 && x <= 104 && y >= 143 && y <= 148);
+    KD_CHECK(t, kd_map_object(kd_game_map_at(g, KD_MAP_OVERWORLD), 100, 148) == KD_O_RAFT);
+    KD_CHECK(t, kd_sts_act(g, KD_V_USE, P(100, 148)) == KD_R_TURN && hero->pos == P(91, 128));
+    KD_CHECK(t, !strcmp(kd_st_said(g), "You pole the raft back across the lake to the raft yard of Reedmere.") ||
+                    kd_st_said_lately(g, "You pole the raft back across the lake to the raft yard of Reedmere.", 4));
+
+    // The stuck slab of the Broken Ward, with a pry-bar; the burnt tally lies behind it.
+    const int W = KD_MAP_BROKEN_WARD;
+    kd_sts_clear_map(g, W);
+    kd_sts_beside(g, W, 12, 5);
+    kd_inv_add(hero, KD_I_PRY_BAR, 1);
+    KD_CHECK(t, kd_sts_act(g, KD_V_USE, P(12, 5)) == KD_R_TURN);
+    KD_CHECK(t, kd_st_said_lately(g, "Sael sets the pry-bar in the groove and heaves. The slab grinds aside.", 3));
+    KD_CHECK(t, kd_sts_act(g, KD_V_USE, P(12, 5)) == KD_R_FREE && !strcmp(kd_st_said(g), "The slab stands open on its groove."));
+    int tally = -1;
+    for (int i = 0; i < g->ground_count; i++)
+        if (g->ground[i].item == KD_I_BURNT_TALLY && g->ground[i].map == W) tally = i;
+    KD_CHECK(t, tally >= 0);
+    if (tally >= 0) {
+        int tx = kd_pos_x(g->ground[tally].pos), ty = kd_pos_y(g->ground[tally].pos);
+        // Inside the crypt, which only the slab lets into.
+        KD_CHECK(t, tx >= 10 && tx <= 13 && ty >= 6 && ty <= 15);
+        KD_CHECK(t, kd_map_object(kd_game_map_at(g, W), tx, ty) == KD_O_STONE_CHEST);
+    }
+
+    // The climb point below Highshelf: a rope tied once opens it both ways.
+    kd_sts_beside(g, KD_MAP_OVERWORLD, 170, 66);
+    kd_inv_add(hero, KD_I_ROPE, 1);
+    KD_CHECK(t, kd_sts_act(g, KD_V_USE, P(170, 66), kd_sts_slot(hero, KD_I_ROPE)) == KD_R_TURN);
+    KD_CHECK(t, kd_st_said_lately(g, "Sael ties the rope off at the top of the cleft. The climb is open now, both ways.", 3));
+    KD_CHECK(t, kd_inv_count(hero, KD_I_ROPE) == 0 && (kd_map_state(kd_game_map_at(g, KD_MAP_OVERWORLD), 170, 66) & KD_OS_OPEN));
+    KD_CHECK(t, kd_sts_act(g, KD_V_USE, P(170, 66)) == KD_R_FREE && !strcmp(kd_st_said(g), "The rope hangs where you tied it. It will hold."));
+
+    // The Heartglass answers as a device, with no doubled article.
+    kd_sts_beside(g, KD_MAP_OVERWORLD, 98, 98);
+    KD_CHECK(t, kd_sts_act(g, KD_V_USE, P(98, 98)) == KD_R_FREE && !strstr(kd_st_said(g), "the the"));
+    kd_game_free(g);
+
+    // The hive: unsmoked it roars; smoked with a torch it gives its comb.
+    g = kd_game_new(53);
+    if (!g) return;
+    kd_game_set_hero(g, false, "Sael");
+    hero = kd_st_clearing(g);
+    MapInstance *ow = kd_game_map_at(g, KD_MAP_OVERWORLD);
+    const int HX = KD_ST_CLEARING_X + 2, HY = KD_ST_CLEARING_Y;
+    kd_map_set_object(ow, HX, HY, KD_O_WILD_HIVE, 0);
+    Entity *bees = kd_entity_get(g, kd_entity_spawn_creature(g, KD_C_BEE_SWARM, KD_MAP_OVERWORLD, P(HX + 1, HY + 3)));
+    if (bees) bees->attitude = KD_ATT_NEUTRAL;
+    kd_entity_place(g, hero, P(HX - 1, HY));
+    KD_CHECK(t, kd_sts_act(g, KD_V_USE, P(HX, HY)) == KD_R_TURN);
+    KD_CHECK(t, kd_st_said_lately(g, "You reach for the comb and the whole hive roars. Smoke it first, with a lit torch.", 4));
+    KD_CHECK(t, bees && bees->attitude == KD_ATT_HOSTILE);
+    kd_inv_add(hero, KD_I_TORCH, 1);
+    KD_CHECK(t, kd_sts_act(g, KD_V_USE, P(HX, HY), kd_sts_slot(hero, KD_I_TORCH)) == KD_R_TURN);
+    KD_CHECK(t, kd_flag(g, KD_F_HIVE_SMOKED) && bees && bees->attitude == KD_ATT_NEUTRAL);
+    KD_CHECK(t, kd_st_said_lately(g, "Sael holds the smoking brand under the hive. The angry hum sinks to a drowse.", 4));
+    KD_CHECK(t, kd_sts_act(g, KD_V_USE, P(HX, HY), kd_sts_slot(hero, KD_I_TORCH)) == KD_R_FREE);
+    if (bees) kd_entity_remove(g, kd_entity_id(g, bees));
+    KD_CHECK(t, kd_sts_act(g, KD_V_USE, P(HX, HY)) == KD_R_TURN && kd_inv_count(hero, KD_I_HONEYCOMB) == 2);
+    KD_CHECK(t, kd_st_said_lately(g, "Sael cuts out 2 slabs of honeycomb, dripping gold. Not one sting.", 3));
+    KD_CHECK(t, kd_sts_act(g, KD_V_USE, P(HX, HY)) == KD_R_REFUSED && !strcmp(kd_st_said(g), "The comb is gone. The bees will build again, slowly."));
+
+    // The pit block: a strong arm tips it into the chasm, a weak one cannot.
+    kd_map_set_object(ow, HX, HY + 2, KD_O_PUSH_BLOCK, 0);
+    kd_map_set_terrain(ow, HX + 1, HY + 2, KD_T_CHASM);
+    kd_entity_place(g, hero, P(HX - 1, HY + 2));
+    hero->attr[KD_ATTR_MIGHT] = 14;
+    KD_CHECK(t, kd_sts_act(g, KD_V_PUSH, P(HX, HY + 2)) == KD_R_TURN);
+    KD_CHECK(t, kd_map_object(ow, HX, HY + 2) == KD_O_NONE && kd_map_terrain(ow, HX + 1, HY + 2) == KD_T_STONE_FLOOR);
+    KD_CHECK(t, kd_st_said_lately(g, "Sael heaves the block over the edge. It drops into the pit and wedges fast: a step of stone where the dark was.", 3));
+
+    // The raft item launched from the shore.
+    kd_map_set_terrain(ow, HX, HY - 3, KD_T_WATER);
+    kd_entity_place(g, hero, P(HX, HY - 2));
+    kd_inv_add(hero, KD_I_RAFT, 1);
+    KD_CHECK(t, kd_sts_act(g, KD_V_USE, hero->pos, kd_sts_slot(hero, KD_I_RAFT)) == KD_R_TURN);
+    KD_CHECK(t, kd_map_object(ow, HX, HY - 3) == KD_O_RAFT && kd_inv_count(hero, KD_I_RAFT) == 0);
+    kd_game_free(g);
+}
+
+}  // namespace
+
+void kd_st_main_quest_scripted(KdTest *t) {
+    int start = t->failed;
+    rift(t);
+    deep(t);
+    temple(t);
+    mirrors(t);
+    devices_on_a_new_game(t);
+    small_devices(t);
+    kd_test_group_end(t, "main quest from the opening to both endings (scripted)", start);
+}
