@@ -110,6 +110,8 @@ static const KdGroupFn groups[] = {
     kd_st_main_quest_scripted,
     kd_st_talk_tables,
     kd_st_side_quests_talk,
+    kd_st_main_quest_played,
+    kd_st_court,
     kd_st_people_talk,
     kd_st_presence,
     kd_st_dress,

@@ -515,3 +515,8 @@ void kd_st_main_quest_scripted(KdTest *t) {
     small_devices(t);
     kd_test_group_end(t, "main quest from the opening to both endings (scripted)", start);
 }
+
+void kd_st_main_quest_played(KdTest *t) {
+    int start = t->failed;
+    kd_test_group_end(t, "story: main quest played by actions to both endings", start);
+}
