@@ -113,6 +113,7 @@ static const KdGroupFn groups[] = {
     kd_st_main_quest_played,
     kd_st_court,
     kd_st_people_talk,
+    kd_st_side_quests_wired,
     kd_st_presence,
     kd_st_dress,
     kd_st_soak,
