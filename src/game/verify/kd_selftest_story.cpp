@@ -13,6 +13,7 @@
 #include "rules/kd_newgame.h"
 #include "rules/kd_needs.h"
 #include "rules/kd_party.h"
+#include "rules/kd_path.h"
 #include "persist/kd_save.h"
 #include "persist/kd_disk.h"
 #include "content/kd_creatures.h"
@@ -516,7 +517,89 @@ void kd_st_main_quest_scripted(KdTest *t) {
     kd_test_group_end(t, "main quest from the opening to both endings (scripted)", start);
 }
 
+// One step of the leader towards the goal by the game's own path finding: the
+// goal itself when it is within the finder's reach, else the farthest tile
+// towards it that the finder can reach.
+static bool step_towards(Game *g, kd_pos goal) {
+    Entity *l = kd_game_leader(g);
+    if (!l) return false;
+    kd_pos first = l->pos;
+    int dx = kd_pos_x(goal) - kd_pos_x(l->pos), dy = kd_pos_y(goal) - kd_pos_y(l->pos);
+    int far = kd_max(kd_abs(dx), kd_abs(dy));
+    for (int reach = kd_min(far, KD_PATH_RADIUS - 2); reach > 0 && first == l->pos; reach -= 3) {
+        kd_pos sub = far <= reach ? goal
+                                  : kd_pos_make(kd_pos_x(l->pos) + dx * reach / far, kd_pos_y(l->pos) + dy * reach / far);
+        for (int k = 0; k < 9 && first == l->pos; k++) {
+            kd_pos try_at = k == 0 ? sub : kd_pos_make(kd_pos_x(sub) + kd_dir_dx[k - 1] * 2, kd_pos_y(sub) + kd_dir_dy[k - 1] * 2);
+            if (kd_game_path_step(g, l, try_at, &first) < 0) first = l->pos;
+        }
+    }
+    if (first == l->pos) return false;
+    Action a = kd_action_move(kd_pos_x(first) - kd_pos_x(l->pos), kd_pos_y(first) - kd_pos_y(l->pos));
+    if (kd_game_act(g, &a) == KD_R_REFUSED) kd_sts_act(g, KD_V_PASS, l->pos);
+    return true;
+}
+
+bool kd_sts_walk_to(Game *g, int map, kd_pos goal, int reach, int steps) {
+    for (int i = 0; i < steps; i++) {
+        Entity *l = kd_game_leader(g);
+        if (!l || g->game_over) return false;
+        if (l->map == map && kd_dist(l->pos, goal) <= reach) return true;
+        if (l->map != map) return false;
+        if (!step_towards(g, goal)) kd_sts_act(g, KD_V_PASS, l->pos);
+    }
+    Entity *l = kd_game_leader(g);
+    return l && l->map == map && kd_dist(l->pos, goal) <= reach;
+}
+
+namespace {
+
+// Into the next map by walking onto its portal tile.
+bool through(Game *g, int from, kd_pos portal, int to, int steps) {
+    kd_sts_walk_to(g, from, portal, 0, steps);
+    Entity *l = kd_game_leader(g);
+    return l && l->map == to;
+}
+
+// Talks to a person the leader has walked up to.
+bool talk_there(Game *g, int npc, const char *words, int steps) {
+    Entity *p = kd_sts_person(g, npc);
+    if (!p) return false;
+    if (!kd_sts_walk_to(g, p->map, p->pos, 1, steps)) return false;
+    return kd_st_talk(g, npc, words);
+}
+
+// The opening of the main quest, walked and talked: Mara-Ohn sends the runner
+// with the shard, Nehal in Steamhollow makes a caller of her, and Irrek's
+// burnt tally is fetched from behind the stuck slab of the Broken Ward.
+void opening_played(KdTest *t) {
+    Game *g = kd_game_new(2301);
+    if (!g) return;
+    Entity *hero = kd_entity_get(g, kd_game_hero(g));
+    KD_CHECK(t, talk_there(g, KD_N_MARA_OHN, "stone", 40));
+    KD_CHECK(t, kd_quest_stage(g, KD_Q_MAIN) == 1 && kd_inv_count(hero, KD_I_HEARTGLASS_SHARD) == 1);
+    // North to Steamhollow, and to Nehal's hearth.
+    KD_CHECK(t, through(g, KD_MAP_OVERWORLD, kd_pos_make(62, 42), KD_MAP_STEAMHOLLOW, 400));
+    KD_CHECK(t, talk_there(g, KD_N_NEHAL, "shard", 120));
+    KD_CHECK(t, kd_quest_stage(g, KD_Q_MAIN) == 2 && (hero->flags & KD_EF_CALLER) && kd_inv_count(hero, KD_I_CHIME_STONE) == 1);
+    KD_CHECK(t, through(g, KD_MAP_STEAMHOLLOW, kd_pos_make(3, 24), KD_MAP_OVERWORLD, 120));
+    // The Broken Ward: the pry-bar a runner carries opens Irrek's study.
+    kd_inv_add(hero, KD_I_PRY_BAR, 1);
+    KD_CHECK(t, through(g, KD_MAP_OVERWORLD, kd_pos_make(78, 70), KD_MAP_BROKEN_WARD, 300));
+    KD_CHECK(t, kd_sts_walk_to(g, KD_MAP_BROKEN_WARD, kd_pos_make(12, 5), 1, 80));
+    KD_CHECK(t, kd_sts_act(g, KD_V_USE, kd_pos_make(12, 5)) == KD_R_TURN);
+    KD_CHECK(t, kd_sts_walk_to(g, KD_MAP_BROKEN_WARD, kd_pos_make(11, 11), 1, 40));
+    Action get = kd_action_at(KD_V_GET, kd_pos_make(11, 11));
+    get.ground = -1;
+    kd_game_act(g, &get);
+    KD_CHECK(t, kd_inv_count(hero, KD_I_BURNT_TALLY) == 1);
+    kd_game_free(g);
+}
+
+}  // namespace
+
 void kd_st_main_quest_played(KdTest *t) {
     int start = t->failed;
+    opening_played(t);
     kd_test_group_end(t, "story: main quest played by actions to both endings", start);
 }

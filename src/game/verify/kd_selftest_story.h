@@ -16,6 +16,9 @@ void kd_sts_clear_map(Game *g, int map);
 // The party on a free tile within two of (x, y) on the map; the leader.
 Entity *kd_sts_beside(Game *g, int map, int x, int y);
 Entity *kd_sts_person(Game *g, int npc);
+// Walks the leader one step at a time by the game's own path finding until it
+// stands within reach of the goal on the map; false when it does not get there.
+bool kd_sts_walk_to(Game *g, int map, kd_pos goal, int reach, int steps);
 
 void kd_st_main_quest_scripted(KdTest *t);
 void kd_st_main_quest_played(KdTest *t);
