@@ -532,6 +532,9 @@ static bool step_towards(Game *g, kd_pos goal) {
         for (int k = 0; k < 9 && first == l->pos; k++) {
             kd_pos try_at = k == 0 ? sub : kd_pos_make(kd_pos_x(sub) + kd_dir_dx[k - 1] * 2, kd_pos_y(sub) + kd_dir_dy[k - 1] * 2);
             if (kd_game_path_step(g, l, try_at, &first) < 0) first = l->pos;
+            // A portal on the way is not walked into unless it is where we go.
+            if (first != goal && kd_map_portal_at(kd_game_map_at(g, l->map), kd_pos_x(first), kd_pos_y(first)))
+                first = l->pos;
         }
     }
     if (first == l->pos) return false;
@@ -569,6 +572,48 @@ bool talk_there(Game *g, int npc, const char *words, int steps) {
     return kd_st_talk(g, npc, words);
 }
 
+bool take_from(Game *g, kd_pos at) {
+    Action get = kd_action_at(KD_V_GET, at);
+    get.ground = -1;
+    return kd_game_act(g, &get) != KD_R_REFUSED;
+}
+
+// The Sky Stair: up the cliff on a rope, the mirrors turned to the lens, Dova
+// Tharn shown the burnt tally, and the Sky Key lifted from its pedestal.
+void sky_key(KdTest *t, Game *g, Entity *hero) {
+    const int S = KD_MAP_SKY_STAIR;
+    // The cleft below the Shelf first: one rope tied there opens the way up.
+    kd_inv_add(hero, KD_I_ROPE, 2);
+    for (kd_pos w : {kd_pos_make(110, 76), kd_pos_make(140, 74), kd_pos_make(170, 70)}) kd_sts_walk_to(g, KD_MAP_OVERWORLD, w, 2, 200);
+    KD_CHECK(t, kd_sts_walk_to(g, KD_MAP_OVERWORLD, kd_pos_make(170, 66), 1, 100));
+    KD_CHECK(t, kd_sts_act(g, KD_V_USE, kd_pos_make(170, 66), kd_sts_slot(hero, KD_I_ROPE)) == KD_R_TURN);
+    // Up the cleft on the rope, hand over hand.
+    kd_sts_walk_to(g, KD_MAP_OVERWORLD, kd_pos_make(170, 67), 0, 10);
+    for (int i = 0; i < 6 && kd_pos_y(hero->pos) > 61; i++) {
+        Action up = kd_action_move(0, -1);
+        if (kd_game_act(g, &up) == KD_R_REFUSED) kd_sts_act(g, KD_V_PASS, hero->pos);
+    }
+    KD_CHECK(t, kd_pos_y(hero->pos) == 61 && g->defeats == 0);
+    KD_CHECK(t, kd_sts_walk_to(g, KD_MAP_OVERWORLD, kd_pos_make(178, 22), 1, 200));
+    if (kd_dist(hero->pos, kd_pos_make(178, 22)) > 1) kd_test_printf(t, "  stopped at %d:(%d,%d)", hero->map, kd_pos_x(hero->pos), kd_pos_y(hero->pos));
+    KD_CHECK(t, kd_sts_act(g, KD_V_USE, kd_pos_make(178, 22), kd_sts_slot(hero, KD_I_ROPE)) == KD_R_TURN && hero->map == S);
+    KD_CHECK(t, through(g, S, kd_pos_make(27, 39), S, 60) && kd_dist(hero->pos, kd_pos_make(26, 35)) <= 1);
+    KD_CHECK(t, through(g, S, kd_pos_make(4, 27), S, 80) && kd_dist(hero->pos, kd_pos_make(5, 22)) <= 1);
+    KD_CHECK(t, kd_sts_walk_to(g, S, kd_pos_make(6, 15), 1, 40) && kd_sts_act(g, KD_V_USE, kd_pos_make(6, 15)) == KD_R_TURN);
+    KD_CHECK(t, kd_sts_walk_to(g, S, kd_pos_make(18, 21), 1, 40) && kd_sts_act(g, KD_V_USE, kd_pos_make(18, 21)) == KD_R_TURN);
+    KD_CHECK(t, kd_map_state(kd_game_map_at(g, S), 23, 18) & KD_OS_OPEN);
+    KD_CHECK(t, through(g, S, kd_pos_make(28, 18), S, 40) && kd_pos_y(hero->pos) <= 11);
+    KD_CHECK(t, talk_there(g, KD_N_DOVA_THARN, "tally", 40));
+    KD_CHECK(t, kd_flag(g, KD_F_DOVA_GONE) && !kd_entity_find_npc(g, KD_N_DOVA_THARN));
+    KD_CHECK(t, kd_st_said_lately(g, "Dova Tharn and her two guards go down the stair without a word.", 8));
+    KD_CHECK(t, kd_sts_walk_to(g, S, kd_pos_make(15, 4), 1, 40) && take_from(g, kd_pos_make(15, 4)));
+    KD_CHECK(t, kd_flag(g, KD_F_HELD_SKY) && kd_counter(g, KD_K_KEYS) == 1);
+    KD_CHECK(t, through(g, S, kd_pos_make(28, 10), S, 40));
+    KD_CHECK(t, through(g, S, kd_pos_make(4, 22), S, 60));
+    KD_CHECK(t, through(g, S, kd_pos_make(27, 35), S, 80));
+    KD_CHECK(t, through(g, S, kd_pos_make(4, 45), KD_MAP_OVERWORLD, 80));
+}
+
 // The opening of the main quest, walked and talked: Mara-Ohn sends the runner
 // with the shard, Nehal in Steamhollow makes a caller of her, and Irrek's
 // burnt tally is fetched from behind the stuck slab of the Broken Ward.
@@ -576,6 +621,10 @@ void opening_played(KdTest *t) {
     Game *g = kd_game_new(2301);
     if (!g) return;
     Entity *hero = kd_entity_get(g, kd_game_hero(g));
+    // A seasoned runner's body: the story's chain is what is played here, not
+    // the odds of every fight on the way (the hero keeps her level and skills).
+    hero->hp = hero->hp_max = 2000;
+    hero->attr[KD_ATTR_MIGHT] = 30;
     KD_CHECK(t, talk_there(g, KD_N_MARA_OHN, "stone", 40));
     KD_CHECK(t, kd_quest_stage(g, KD_Q_MAIN) == 1 && kd_inv_count(hero, KD_I_HEARTGLASS_SHARD) == 1);
     // North to Steamhollow, and to Nehal's hearth.
@@ -593,6 +642,8 @@ void opening_played(KdTest *t) {
     get.ground = -1;
     kd_game_act(g, &get);
     KD_CHECK(t, kd_inv_count(hero, KD_I_BURNT_TALLY) == 1);
+    KD_CHECK(t, through(g, KD_MAP_BROKEN_WARD, kd_pos_make(12, 21), KD_MAP_OVERWORLD, 80));
+    sky_key(t, g, hero);
     kd_game_free(g);
 }
 
