@@ -614,6 +614,45 @@ void sky_key(KdTest *t, Game *g, Entity *hero) {
     KD_CHECK(t, through(g, S, kd_pos_make(4, 45), KD_MAP_OVERWORLD, 80));
 }
 
+// Waypoints on the overworld, each walked to within two tiles.
+void route(Game *g, std::initializer_list<kd_pos> points) {
+    for (kd_pos w : points) kd_sts_walk_to(g, KD_MAP_OVERWORLD, w, 2, 200);
+}
+
+// The Drowned Temple: a raft launched from Reedmere's shore to the isle, the
+// levers thrown west, east, north, and the River Key taken from the dry isle.
+void river_key(KdTest *t, Game *g, Entity *hero) {
+    const int T = KD_MAP_DROWNED_TEMPLE;
+    KD_CHECK(t, kd_sts_walk_to(g, KD_MAP_OVERWORLD, kd_pos_make(170, 61), 0, 200));
+    for (int i = 0; i < 8 && kd_pos_y(hero->pos) < 67; i++) {
+        Action down = kd_action_move(0, 1);
+        if (kd_game_act(g, &down) == KD_R_REFUSED) kd_sts_act(g, KD_V_PASS, hero->pos);
+    }
+    route(g, {kd_pos_make(150, 80), kd_pos_make(125, 100), kd_pos_make(100, 115)});
+    KD_CHECK(t, kd_sts_walk_to(g, KD_MAP_OVERWORLD, kd_pos_make(91, 128), 0, 200));
+    kd_inv_add(hero, KD_I_RAFT, 1);
+    KD_CHECK(t, kd_sts_act(g, KD_V_USE, hero->pos, kd_sts_slot(hero, KD_I_RAFT)) == KD_R_TURN);
+    kd_pos raft = kd_pos_nowhere();
+    for (int d = 0; d < 8; d++) {
+        kd_pos p = kd_pos_make(kd_pos_x(hero->pos) + kd_dir_dx[d], kd_pos_y(hero->pos) + kd_dir_dy[d]);
+        if (kd_map_object(kd_game_map_at(g, KD_MAP_OVERWORLD), kd_pos_x(p), kd_pos_y(p)) == KD_O_RAFT && p != kd_pos_make(92, 129)) raft = p;
+    }
+    KD_CHECK(t, raft != kd_pos_nowhere() && kd_sts_act(g, KD_V_USE, raft) == KD_R_TURN);
+    KD_CHECK(t, hero->pos == kd_pos_make(100, 147));
+    KD_CHECK(t, through(g, KD_MAP_OVERWORLD, kd_pos_make(102, 146), T, 10));
+    static const int levers[3][2] = {{1, 17}, {38, 17}, {20, 1}};
+    for (const auto &l : levers) {
+        KD_CHECK(t, kd_sts_walk_to(g, T, kd_pos_make(l[0], l[1]), 1, 120));
+        KD_CHECK(t, kd_sts_act(g, KD_V_USE, kd_pos_make(l[0], l[1])) == KD_R_TURN);
+    }
+    KD_CHECK(t, kd_st_said_lately(g, "The last of the water runs out of the court. The basin isle stands dry.", 8));
+    KD_CHECK(t, kd_sts_walk_to(g, T, kd_pos_make(20, 18), 1, 120) && take_from(g, kd_pos_make(20, 18)));
+    KD_CHECK(t, kd_flag(g, KD_F_HELD_RIVER) && kd_counter(g, KD_K_KEYS) == 2 && kd_flag(g, KD_F_QUAKE_DONE));
+    KD_CHECK(t, through(g, T, kd_pos_make(20, 37), KD_MAP_OVERWORLD, 120));
+    KD_CHECK(t, kd_sts_walk_to(g, KD_MAP_OVERWORLD, kd_pos_make(100, 148), 1, 10) && kd_sts_act(g, KD_V_USE, kd_pos_make(100, 148)) == KD_R_TURN);
+    KD_CHECK(t, hero->pos == kd_pos_make(91, 128) && g->defeats == 0);
+}
+
 // The opening of the main quest, walked and talked: Mara-Ohn sends the runner
 // with the shard, Nehal in Steamhollow makes a caller of her, and Irrek's
 // burnt tally is fetched from behind the stuck slab of the Broken Ward.
@@ -644,6 +683,7 @@ void opening_played(KdTest *t) {
     KD_CHECK(t, kd_inv_count(hero, KD_I_BURNT_TALLY) == 1);
     KD_CHECK(t, through(g, KD_MAP_BROKEN_WARD, kd_pos_make(12, 21), KD_MAP_OVERWORLD, 80));
     sky_key(t, g, hero);
+    river_key(t, g, hero);
     kd_game_free(g);
 }
 
