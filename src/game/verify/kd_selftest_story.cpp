@@ -523,6 +523,13 @@ void kd_st_main_quest_scripted(KdTest *t) {
 static bool step_towards(Game *g, kd_pos goal) {
     Entity *l = kd_game_leader(g);
     if (!l) return false;
+    // A foe at the runner's elbow is fought first.
+    for (int i = 1; i < g->ent_count; i++) {
+        const Entity *e = &g->ents[i];
+        if (!e->kind || (e->flags & (KD_EF_DEAD | KD_EF_PARTY)) || e->map != l->map || e->attitude != KD_ATT_HOSTILE) continue;
+        if (kd_dist(e->pos, l->pos) != 1 || kd_entity_has_status(e, KD_ST_FALLEN)) continue;
+        if (kd_sts_act(g, KD_V_ATTACK, e->pos) != KD_R_REFUSED) return true;
+    }
     kd_pos first = l->pos;
     int dx = kd_pos_x(goal) - kd_pos_x(l->pos), dy = kd_pos_y(goal) - kd_pos_y(l->pos);
     int far = kd_max(kd_abs(dx), kd_abs(dy));
@@ -572,6 +579,14 @@ bool talk_there(Game *g, int npc, const char *words, int steps) {
     return kd_st_talk(g, npc, words);
 }
 
+// A seasoned runner's body, given again at the start of every errand (a new
+// level works the maxima out afresh): the story's chain is what is played
+// here, not the odds of every fight on the way. No flag or stage is touched.
+void seasoned(Entity *hero) {
+    hero->hp = hero->hp_max = 2000;
+    hero->attr[KD_ATTR_MIGHT] = 30;
+}
+
 bool take_from(Game *g, kd_pos at) {
     Action get = kd_action_at(KD_V_GET, at);
     get.ground = -1;
@@ -581,6 +596,7 @@ bool take_from(Game *g, kd_pos at) {
 // The Sky Stair: up the cliff on a rope, the mirrors turned to the lens, Dova
 // Tharn shown the burnt tally, and the Sky Key lifted from its pedestal.
 void sky_key(KdTest *t, Game *g, Entity *hero) {
+    seasoned(hero);
     const int S = KD_MAP_SKY_STAIR;
     // The cleft below the Shelf first: one rope tied there opens the way up.
     kd_inv_add(hero, KD_I_ROPE, 2);
@@ -622,6 +638,7 @@ void route(Game *g, std::initializer_list<kd_pos> points) {
 // The Drowned Temple: a raft launched from Reedmere's shore to the isle, the
 // levers thrown west, east, north, and the River Key taken from the dry isle.
 void river_key(KdTest *t, Game *g, Entity *hero) {
+    seasoned(hero);
     const int T = KD_MAP_DROWNED_TEMPLE;
     KD_CHECK(t, kd_sts_walk_to(g, KD_MAP_OVERWORLD, kd_pos_make(170, 61), 0, 200));
     for (int i = 0; i < 8 && kd_pos_y(hero->pos) < 67; i++) {
@@ -660,10 +677,7 @@ void opening_played(KdTest *t) {
     Game *g = kd_game_new(2301);
     if (!g) return;
     Entity *hero = kd_entity_get(g, kd_game_hero(g));
-    // A seasoned runner's body: the story's chain is what is played here, not
-    // the odds of every fight on the way (the hero keeps her level and skills).
-    hero->hp = hero->hp_max = 2000;
-    hero->attr[KD_ATTR_MIGHT] = 30;
+    seasoned(hero);
     KD_CHECK(t, talk_there(g, KD_N_MARA_OHN, "stone", 40));
     KD_CHECK(t, kd_quest_stage(g, KD_Q_MAIN) == 1 && kd_inv_count(hero, KD_I_HEARTGLASS_SHARD) == 1);
     // North to Steamhollow, and to Nehal's hearth.
