@@ -219,3 +219,20 @@ const SluiceKey kd_sluice_keys[KD_SLUICE_KEYS] = {
     {KD_I_KEY_ROOT, KD_O_SOCKET_ROOT, KD_F_HELD_ROOT, KD_F_SOCK_ROOT,
      "The Root Key bites into the stone like a root into soil. The floor hums."},
 };
+
+const JournalNote kd_journal_notes[] = {
+    {KD_Q_MAIN, 2, KD_F_KNOW_GAUGE,
+     "Nehal the Song-keeper says the Wardstones were gauges, not locks, and Ibbe's tablets say the same: they "
+     "measured the mountain's fire, and the Sluice under Kesh-Tor sends it out to the rift or down into the "
+     "deep. It needs three keys: the River Key in the Drowned Temple on the lake isle, the Sky Key at the top "
+     "of the Sky Stair on the mesa, and the Root Key in the Rootbound Vault in the south-west jungle."},
+    {KD_Q_MAIN, 3, KD_F_KNOW_GAUGE,
+     "I hold all three Sluice Keys. Nehal must hear of it. The tablets say what the Sluice does: out to the "
+     "rift, or down into the deep."},
+    {KD_Q_MAIN, 4, KD_F_ROUTE_SINGERS,
+     "Nehal taught me the Opening Song. The Ashen hold Cinder Court, the forecourt of the Sluice. I can fight "
+     "through, find someone at the court who will open the gate, or take the Singers' Way: far east in "
+     "Steamhollow, past the vents, a cracked wall hides the stair down to the great hall. A maul or Shatter "
+     "opens it."},
+};
+const int kd_journal_note_count = (int)(sizeof kd_journal_notes / sizeof kd_journal_notes[0]);

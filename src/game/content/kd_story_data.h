@@ -129,3 +129,13 @@ struct SluiceKey {
 };
 enum { KD_SLUICE_KEYS = 3 };
 extern const SluiceKey kd_sluice_keys[KD_SLUICE_KEYS];
+
+// Journal lines a quest's stage takes instead of its own once the runner has
+// learned something more (a flag set in talk).
+struct JournalNote {
+    uint8_t quest, stage;
+    uint16_t flag;
+    const char *text;
+};
+extern const JournalNote kd_journal_notes[];
+extern const int kd_journal_note_count;

@@ -49,6 +49,14 @@ void strangers(KdTest *t) {
     MapInstance *ow = kd_game_map_at(g, KD_MAP_OVERWORLD);
     KD_CHECK(t, kd_map_state(ow, 112, 48) & KD_OS_LOCKED);
     KD_CHECK(t, hostile_guards(g) == 0);
+    // Cinder, Irrek's tyrant, is one beast, and it sleeps by the court's tents.
+    int cinders = 0;
+    for (int i = 1; i < g->ent_count; i++)
+        if (g->ents[i].kind == KD_ENT_CREATURE && g->ents[i].creature == KD_C_CINDER) {
+            cinders++;
+            KD_CHECK(t, in_court(&g->ents[i]));
+        }
+    KD_CHECK(t, cinders == 1);
     Entity *band = kd_entity_get(g, kd_entity_spawn_creature(g, KD_C_ASHEN_RAIDER, KD_MAP_OVERWORLD, P(124, 55)));
     KD_CHECK(t, band != nullptr);
     if (band) band->attitude = KD_ATT_HOSTILE;

@@ -251,6 +251,21 @@ void deep(KdTest *t) {
     if (!g) return;
     kd_flag_set(g, KD_F_KNOW_DEEP, true);
     kd_flag_set(g, KD_F_IRREK_SPARED, true);
+    // The Singers' Way and the gauges, once heard of, are read in the journal.
+    {
+        Game *j = kd_game_new(5);
+        if (j) {
+            kd_quest_set(j, KD_Q_MAIN, 2);
+            const char *plain = kd_journal_text(j, KD_Q_MAIN);
+            kd_flag_set(j, KD_F_KNOW_GAUGE, true);
+            KD_CHECK(t, kd_journal_text(j, KD_Q_MAIN) != plain && strstr(kd_journal_text(j, KD_Q_MAIN), "gauges"));
+            kd_quest_set(j, KD_Q_MAIN, 4);
+            KD_CHECK(t, !strstr(kd_journal_text(j, KD_Q_MAIN), "cracked wall"));
+            kd_flag_set(j, KD_F_ROUTE_SINGERS, true);
+            KD_CHECK(t, strstr(kd_journal_text(j, KD_Q_MAIN), "cracked wall") != nullptr);
+            kd_game_free(j);
+        }
+    }
     for (int npc : {KD_N_HESK, KD_N_SESH_ILA}) {
         Entity *c = kd_sts_person(g, npc);
         KD_CHECK(t, c && kd_party_join(g, kd_entity_id(g, c)));
@@ -684,6 +699,8 @@ void opening_played(KdTest *t) {
     KD_CHECK(t, through(g, KD_MAP_OVERWORLD, kd_pos_make(62, 42), KD_MAP_STEAMHOLLOW, 400));
     KD_CHECK(t, talk_there(g, KD_N_NEHAL, "shard", 120));
     KD_CHECK(t, kd_quest_stage(g, KD_Q_MAIN) == 2 && (hero->flags & KD_EF_CALLER) && kd_inv_count(hero, KD_I_CHIME_STONE) == 1);
+    // What Nehal says of the three ways is kept in the journal.
+    KD_CHECK(t, !strstr(kd_journal_text(g, KD_Q_MAIN), "Ibbe"));
     KD_CHECK(t, through(g, KD_MAP_STEAMHOLLOW, kd_pos_make(3, 24), KD_MAP_OVERWORLD, 120));
     // The Broken Ward: the pry-bar a runner carries opens Irrek's study.
     kd_inv_add(hero, KD_I_PRY_BAR, 1);
