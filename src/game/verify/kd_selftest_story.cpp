@@ -685,6 +685,69 @@ void river_key(KdTest *t, Game *g, Entity *hero) {
     KD_CHECK(t, hero->pos == kd_pos_make(91, 128) && g->defeats == 0);
 }
 
+// Pushes the block at (x, y) one tile in direction (dx, dy), from behind it.
+bool push_block(Game *g, int map, int x, int y, int dx, int dy) {
+    if (!kd_sts_walk_to(g, map, kd_pos_make(x - dx, y - dy), 0, 60)) return false;
+    return kd_sts_act(g, KD_V_PUSH, kd_pos_make(x, y)) == KD_R_TURN;
+}
+
+// The Rootbound Vault: the thicket cut, the roots burnt, two blocks tipped
+// into the chasm for a bridge, and the Root Key taken from its pedestal.
+void root_key(KdTest *t, Game *g, Entity *hero) {
+    seasoned(hero);
+    const int V = KD_MAP_ROOT_VAULT;
+    kd_inv_add(hero, KD_I_STONE_AXE, 1);
+    kd_inv_add(hero, KD_I_TORCH, 3);
+    route(g, {kd_pos_make(88, 118), kd_pos_make(70, 118), kd_pos_make(50, 135), kd_pos_make(40, 150)});
+    KD_CHECK(t, kd_sts_walk_to(g, KD_MAP_OVERWORLD, kd_pos_make(30, 154), 6, 200));
+    MapInstance *ow = kd_game_map_at(g, KD_MAP_OVERWORLD);
+    for (int tries = 0; tries < 8 && hero->map == KD_MAP_OVERWORLD; tries++) {
+        if (through(g, KD_MAP_OVERWORLD, kd_pos_make(30, 154), V, 30)) break;
+        // Cut the thicket nearest the runner.
+        kd_pos best = kd_pos_nowhere();
+        for (int y = 150; y <= 162; y++)
+            for (int x = 24; x <= 36; x++)
+                if (kd_map_object(ow, x, y) == KD_O_THICKET &&
+                    (best == kd_pos_nowhere() || kd_dist(kd_pos_make(x, y), hero->pos) < kd_dist(best, hero->pos)))
+                    best = kd_pos_make(x, y);
+        if (best == kd_pos_nowhere()) break;
+        kd_sts_walk_to(g, KD_MAP_OVERWORLD, best, 1, 30);
+        kd_sts_act(g, KD_V_USE, best, kd_sts_slot(hero, KD_I_STONE_AXE));
+    }
+    KD_CHECK(t, hero->map == V);
+    KD_CHECK(t, kd_sts_walk_to(g, V, kd_pos_make(20, 32), 1, 20));
+    KD_CHECK(t, kd_sts_act(g, KD_V_USE, kd_pos_make(20, 32), kd_sts_slot(hero, KD_I_TORCH)) != KD_R_REFUSED);
+    // The first block straight north into the near edge of the chasm.
+    bool pushed = true;
+    for (int y = 24; y > 20; y--) pushed = pushed && push_block(g, V, 32, y, 0, -1);
+    MapInstance *vm = kd_game_map_at(g, V);
+    KD_CHECK(t, pushed && kd_map_terrain(vm, 32, 20) == KD_T_STONE_FLOOR);
+    // The second along the gallery, then north over the first into the far edge.
+    for (int i = 0; i < 12 && pushed; i++) {
+        int bx = -1;
+        for (int x = 33; x < 40; x++)
+            if (kd_map_object(vm, x, 27) == KD_O_PUSH_BLOCK) bx = x;
+        if (bx < 0) break;
+        pushed = push_block(g, V, bx, 27, -1, 0);
+    }
+    for (int i = 0; i < 12 && pushed && kd_map_terrain(vm, 32, 19) == KD_T_CHASM; i++) {
+        int by = -1;
+        for (int y = 20; y <= 27; y++)
+            if (kd_map_object(vm, 32, y) == KD_O_PUSH_BLOCK) by = y;
+        if (by < 0) break;
+        pushed = push_block(g, V, 32, by, 0, -1);
+    }
+    KD_CHECK(t, pushed && kd_map_terrain(vm, 32, 19) == KD_T_STONE_FLOOR);
+    KD_CHECK(t, kd_sts_walk_to(g, V, kd_pos_make(23, 14), 1, 80));
+    KD_CHECK(t, kd_sts_act(g, KD_V_USE, kd_pos_make(23, 14), kd_sts_slot(hero, KD_I_TORCH)) != KD_R_REFUSED);
+    KD_CHECK(t, kd_sts_walk_to(g, V, kd_pos_make(18, 10), 1, 40) && take_from(g, kd_pos_make(18, 10)));
+    KD_CHECK(t, kd_flag(g, KD_F_HELD_ROOT) && kd_counter(g, KD_K_KEYS) == 3 && kd_quest_stage(g, KD_Q_MAIN) == 3);
+    // Back over the bridge of blocks, keeping to it.
+    for (kd_pos w : {kd_pos_make(32, 17), kd_pos_make(32, 19), kd_pos_make(32, 21), kd_pos_make(32, 23)})
+        kd_sts_walk_to(g, V, w, 0, 40);
+    KD_CHECK(t, through(g, V, kd_pos_make(20, 37), KD_MAP_OVERWORLD, 120) && g->defeats == 0);
+}
+
 // The opening of the main quest, walked and talked: Mara-Ohn sends the runner
 // with the shard, Nehal in Steamhollow makes a caller of her, and Irrek's
 // burnt tally is fetched from behind the stuck slab of the Broken Ward.
@@ -715,6 +778,7 @@ void opening_played(KdTest *t) {
     KD_CHECK(t, through(g, KD_MAP_BROKEN_WARD, kd_pos_make(12, 21), KD_MAP_OVERWORLD, 80));
     sky_key(t, g, hero);
     river_key(t, g, hero);
+    root_key(t, g, hero);
     kd_game_free(g);
 }
 
