@@ -748,6 +748,94 @@ void root_key(KdTest *t, Game *g, Entity *hero) {
     KD_CHECK(t, through(g, V, kd_pos_make(20, 37), KD_MAP_OVERWORLD, 120) && g->defeats == 0);
 }
 
+// The lever thrown: RIFT by two uses, DEEP by a use and a push. True when
+// the game ended the way asked.
+bool throw_lever(Game *g, bool deep) {
+    if (!kd_sts_walk_to(g, KD_MAP_SLUICE_HALLS, kd_pos_make(24, 8), 1, 40)) return false;
+    if (kd_sts_act(g, KD_V_USE, kd_pos_make(24, 8)) != KD_R_FREE) return false;
+    int r = kd_sts_act(g, deep ? KD_V_PUSH : KD_V_USE, kd_pos_make(24, 8));
+    return r == KD_R_TURN && g->game_over && kd_flag(g, deep ? KD_F_ENDING_DEEP : KD_F_ENDING_RIFT);
+}
+
+// Nehal's song, Hesk shown the tally, down through the opened court, the
+// three keys set, Irrek beaten, the Heart sung awake; then the lever, once
+// each way (the second from the save made just before).
+void to_the_heart(KdTest *t, Game *g, Entity *hero) {
+    seasoned(hero);
+    const int H = KD_MAP_SLUICE_HALLS;
+    route(g, {kd_pos_make(40, 120), kd_pos_make(60, 90), kd_pos_make(62, 50)});
+    KD_CHECK(t, through(g, KD_MAP_OVERWORLD, kd_pos_make(62, 42), KD_MAP_STEAMHOLLOW, 200));
+    KD_CHECK(t, talk_there(g, KD_N_NEHAL, "song", 120) && kd_quest_stage(g, KD_Q_MAIN) == 4);
+    KD_CHECK(t, through(g, KD_MAP_STEAMHOLLOW, kd_pos_make(3, 24), KD_MAP_OVERWORLD, 120));
+    seasoned(hero);
+    route(g, {kd_pos_make(80, 60), kd_pos_make(100, 64), kd_pos_make(117, 60), kd_pos_make(117, 53)});
+    KD_CHECK(t, talk_there(g, KD_N_HESK, "tally", 200) && kd_flag(g, KD_F_COURT_OPEN));
+    if (!kd_flag(g, KD_F_COURT_OPEN)) kd_test_printf(t, "  to Hesk: stopped at %d:(%d,%d) %s", hero->map, kd_pos_x(hero->pos), kd_pos_y(hero->pos), kd_st_said(g));
+    KD_CHECK(t, kd_map_state(kd_game_map_at(g, KD_MAP_OVERWORLD), 112, 48) & KD_OS_OPEN);
+    KD_CHECK(t, kd_map_state(kd_game_map_at(g, KD_MAP_OVERWORLD), 106, 52) & KD_OS_OPEN);
+    KD_CHECK(t, through(g, KD_MAP_OVERWORLD, kd_pos_make(106, 56), H, 120));
+    KD_CHECK(t, kd_quest_stage(g, KD_Q_MAIN) == 5);
+    static const int sockets[3][3] = {{9, 7, KD_I_KEY_RIVER}, {34, 9, KD_I_KEY_SKY}, {7, 40, KD_I_KEY_ROOT}};
+    for (const auto &k : sockets) {
+        seasoned(hero);
+        // The sky socket stands at the end of the path winding over the lava.
+        if (k[2] == KD_I_KEY_SKY)
+            for (kd_pos w : {kd_pos_make(24, 24), kd_pos_make(39, 23), kd_pos_make(39, 19), kd_pos_make(40, 16),
+                             kd_pos_make(37, 14), kd_pos_make(38, 12), kd_pos_make(42, 11), kd_pos_make(40, 9)})
+                kd_sts_walk_to(g, H, w, 0, 60);
+        // Back down the lava path, and into the hot-ground room by its corridor.
+        if (k[2] == KD_I_KEY_ROOT)
+            for (kd_pos w : {kd_pos_make(42, 11), kd_pos_make(38, 12), kd_pos_make(37, 14), kd_pos_make(40, 16),
+                             kd_pos_make(39, 19), kd_pos_make(39, 23), kd_pos_make(11, 25), kd_pos_make(11, 30),
+                             kd_pos_make(8, 38)})
+                kd_sts_walk_to(g, H, w, 0, 60);
+        KD_CHECK(t, kd_sts_walk_to(g, H, kd_pos_make(k[0], k[1]), 1, 200));
+        if (kd_dist(hero->pos, kd_pos_make(k[0], k[1])) > 1)
+            kd_test_printf(t, "  socket (%d,%d): stopped at %d:(%d,%d)", k[0], k[1], hero->map, kd_pos_x(hero->pos), kd_pos_y(hero->pos));
+        KD_CHECK(t, kd_sts_act(g, KD_V_USE, kd_pos_make(k[0], k[1]), kd_sts_slot(hero, k[2])) == KD_R_TURN);
+    }
+    KD_CHECK(t, kd_map_state(kd_game_map_at(g, H), 24, 21) & KD_OS_OPEN);
+    // Irrek at his post before the Heart, fought until he yields.
+    for (kd_pos w : {kd_pos_make(11, 30), kd_pos_make(11, 25), kd_pos_make(24, 23), kd_pos_make(24, 20)})
+        kd_sts_walk_to(g, H, w, 0, 60);
+    for (int i = 0; i < 300 && !kd_flag(g, KD_F_IRREK_YIELDED); i++) {
+        seasoned(hero);
+        Entity *ir = kd_sts_person(g, KD_N_IRREK);
+        kd_pos at = ir ? ir->pos : kd_pos_make(24, 11);
+        if (!kd_sts_walk_to(g, H, at, 1, 20)) continue;
+        if (ir && ir->attitude == KD_ATT_HOSTILE) kd_sts_act(g, KD_V_ATTACK, ir->pos);
+    }
+    KD_CHECK(t, kd_flag(g, KD_F_IRREK_YIELDED) && kd_quest_stage(g, KD_Q_MAIN) == 6);
+    if (!kd_flag(g, KD_F_IRREK_YIELDED)) {
+        Entity *ir = kd_sts_person(g, KD_N_IRREK);
+        kd_test_printf(t, "  Irrek: %s at %d:(%d,%d) hp %d; runner at (%d,%d): %s", ir ? "here" : "gone", ir ? ir->map : -1,
+                       ir ? kd_pos_x(ir->pos) : -1, ir ? kd_pos_y(ir->pos) : -1, ir ? ir->hp : 0, kd_pos_x(hero->pos),
+                       kd_pos_y(hero->pos), kd_st_said(g));
+    }
+    // What the lever's second seat does, and mercy, from Irrek himself.
+    KD_CHECK(t, talk_there(g, KD_N_IRREK, "lever spare", 20) && kd_flag(g, KD_F_KNOW_DEEP) && kd_flag(g, KD_F_IRREK_SPARED));
+    KD_CHECK(t, kd_sts_walk_to(g, H, kd_pos_make(24, 16), 0, 40));
+    hero->fp = hero->fp_max;
+    KD_CHECK(t, kd_sts_act(g, KD_V_INVOKE, kd_pos_make(24, 15), -1, KD_RITE_OPENING_SONG) == KD_R_TURN);
+    KD_CHECK(t, kd_flag(g, KD_F_HEART_SUNG));
+    KdBuf before = {};
+    KD_CHECK(t, kd_save_to_buf(g, &before));
+    KD_CHECK(t, throw_lever(g, false));
+    char text[2400];
+    kd_story_epilogue(g, text, sizeof text);
+    KD_CHECK(t, starts_with(text, "THE OPEN DOOR.") && ends_with(text, kd_epilogue_irrek_spared));
+    char err[128];
+    Game *other = kd_save_from_buf(before.data, before.len, err, sizeof err);
+    KD_CHECK(t, other != nullptr);
+    if (other) {
+        KD_CHECK(t, throw_lever(other, true));
+        kd_story_epilogue(other, text, sizeof text);
+        KD_CHECK(t, starts_with(text, "THE LONG SLEEP."));
+        kd_game_free(other);
+    }
+    kd_buf_free(&before);
+}
+
 // The opening of the main quest, walked and talked: Mara-Ohn sends the runner
 // with the shard, Nehal in Steamhollow makes a caller of her, and Irrek's
 // burnt tally is fetched from behind the stuck slab of the Broken Ward.
@@ -779,6 +867,7 @@ void opening_played(KdTest *t) {
     sky_key(t, g, hero);
     river_key(t, g, hero);
     root_key(t, g, hero);
+    to_the_heart(t, g, hero);
     kd_game_free(g);
 }
 
