@@ -519,10 +519,42 @@ void small_devices(KdTest *t) {
     kd_game_free(g);
 }
 
+// The Sky Key lifted turns Dova Tharn and her guards; the burnt tally, shown
+// even to her levelled lance, sends them down the stair.
+void dova(KdTest *t) {
+    Game *g = kd_game_new(59);
+    if (!g) return;
+    const int S = KD_MAP_SKY_STAIR;
+    Entity *hero = kd_sts_beside(g, S, 15, 4);
+    Entity *d = kd_sts_person(g, KD_N_DOVA_THARN);
+    KD_CHECK(t, d && d->attitude != KD_ATT_HOSTILE);
+    Action get = kd_action_at(KD_V_GET, kd_pos_make(15, 4));
+    get.ground = -1;
+    KD_CHECK(t, kd_game_act(g, &get) != KD_R_REFUSED && kd_flag(g, KD_F_HELD_SKY));
+    KD_CHECK(t, d && d->attitude == KD_ATT_HOSTILE);
+    KD_CHECK(t, kd_st_said_lately(g, "Dova Tharn levels her lance. \"That is the one thing I was told to keep.\"", 12));
+    int guards = 0;
+    for (int i = 1; i < g->ent_count; i++) {
+        const Entity *e = &g->ents[i];
+        if (e->kind == KD_ENT_CREATURE && e->map == S && kd_pos_y(e->pos) <= 11 && e->creature >= KD_C_ASHEN_RAIDER &&
+            e->creature <= KD_C_EMBER_CALLER) {
+            guards++;
+            KD_CHECK(t, e->attitude == KD_ATT_HOSTILE);
+        }
+    }
+    KD_CHECK(t, guards == 2);
+    kd_inv_add(hero, KD_I_BURNT_TALLY, 1);
+    KD_CHECK(t, kd_st_talk(g, KD_N_DOVA_THARN, "tally") && kd_flag(g, KD_F_DOVA_GONE));
+    KD_CHECK(t, !kd_entity_find_npc(g, KD_N_DOVA_THARN));
+    KD_CHECK(t, kd_st_said_lately(g, "Dova Tharn and her two guards go down the stair without a word.", 8));
+    kd_game_free(g);
+}
+
 }  // namespace
 
 void kd_st_main_quest_scripted(KdTest *t) {
     int start = t->failed;
+    dova(t);
     rift(t);
     deep(t);
     temple(t);
