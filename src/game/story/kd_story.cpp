@@ -304,6 +304,9 @@ void dova_tharn(Game *g) {
         return;
     }
     if (d->attitude != KD_ATT_HOSTILE && !kd_flag(g, KD_F_HELD_SKY)) return;
+    // Her lance stays grounded while the runner who showed her the tally talks.
+    if (d->attitude != KD_ATT_HOSTILE && kd_entity_has_status(d, KD_ST_CALMED) && kd_party_count_item(g, KD_I_BURNT_TALLY) > 0)
+        return;
     bool was = d->attitude == KD_ATT_HOSTILE;
     if (!was) kd_log(g, KD_LK_DANGER, "%s", "Dova Tharn levels her lance. \"That is the one thing I was told to keep.\"");
     rouse(d);
@@ -943,6 +946,7 @@ int kd_story_talk_to(Game *g, Entity *e, Entity *who) {
     if (who->attitude == KD_ATT_HOSTILE && who->kind == KD_ENT_PERSON && who->npc == KD_N_DOVA_THARN &&
         kd_party_count_item(g, KD_I_BURNT_TALLY) > 0 && !kd_entity_has_status(who, KD_ST_FALLEN)) {
         stand_down(who);
+        kd_entity_add_status(who, KD_ST_CALMED, 20);
         kd_log(g, KD_LK_PLAIN, "%s", "Dova Tharn sees the burnt tally in your hand, and grounds her lance.");
     }
     // Words with a foe are a parley: one try to talk it down, or a refusal

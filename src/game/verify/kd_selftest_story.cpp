@@ -544,7 +544,13 @@ void dova(KdTest *t) {
     }
     KD_CHECK(t, guards == 2);
     kd_inv_add(hero, KD_I_BURNT_TALLY, 1);
+    uint32_t before = g->log_total;
     KD_CHECK(t, kd_st_talk(g, KD_N_DOVA_THARN, "tally") && kd_flag(g, KD_F_DOVA_GONE));
+    // Her threat is not said a second time while she hears the runner out.
+    int threats = 0;
+    for (uint32_t i = 0; i < g->log_total - before && i < 30; i++)
+        threats += !strncmp(kd_st_said(g, (int)i), "Dova Tharn levels her lance.", 28);
+    KD_CHECK(t, threats == 0);
     KD_CHECK(t, !kd_entity_find_npc(g, KD_N_DOVA_THARN));
     KD_CHECK(t, kd_st_said_lately(g, "Dova Tharn and her two guards go down the stair without a word.", 8));
     kd_game_free(g);
