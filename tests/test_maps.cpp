@@ -43,7 +43,7 @@ TEST(MapRegistry, EveryMapHasItsSizeLightAndLists) {
         {KD_MAP_ROOT_VAULT, "root_vault", "the Rootbound Vault", 40, 40, KD_ML_DARK, KD_T_WORKED_WALL, 20, 1, 5, 7},
         {KD_MAP_DENS, "dens", "the Dens", 48, 32, KD_ML_DARK, KD_T_CAVE_WALL, 10, 2, 13, 14},
         {KD_MAP_BROKEN_WARD, "broken_ward", "the Broken Ward", 24, 24, KD_ML_DARK, KD_T_WORKED_WALL, 15, 1, 5, 10},
-        {KD_MAP_SLUICE_HALLS, "sluice_halls", "the Sluice Halls", 48, 48, KD_ML_LIT, KD_T_WORKED_WALL, 22, 2, 15, 8},
+        {KD_MAP_SLUICE_HALLS, "sluice_halls", "the Sluice Halls", 48, 48, KD_ML_LIT, KD_T_WORKED_WALL, 22, 2, 14, 8},
     };
     for (const Row &r : rows) {
         const MapDef *d = kd_map_defs[r.index];
@@ -198,7 +198,7 @@ TEST(DrawnMaps, ObjectsStandWhereTheStoryLooksForThem) {
         {KD_MAP_BROKEN_WARD, 5, 7, KD_O_DOOR}, {KD_MAP_BROKEN_WARD, 18, 7, KD_O_DOOR},
         {KD_MAP_BROKEN_WARD, 5, 14, KD_O_DOOR}, {KD_MAP_BROKEN_WARD, 18, 14, KD_O_DOOR},
         {KD_MAP_BROKEN_WARD, 10, 6, KD_O_STATUE}, {KD_MAP_BROKEN_WARD, 13, 6, KD_O_BRAZIER},
-        {KD_MAP_BROKEN_WARD, 11, 13, KD_O_PEDESTAL}, {KD_MAP_BROKEN_WARD, 16, 11, KD_O_STONE_CHEST},
+        {KD_MAP_BROKEN_WARD, 11, 13, KD_O_PEDESTAL}, {KD_MAP_BROKEN_WARD, 11, 11, KD_O_STONE_CHEST},
         {KD_MAP_SLUICE_HALLS, 24, 45, KD_O_STAIR_UP}, {KD_MAP_SLUICE_HALLS, 2, 24, KD_O_STAIR_UP},
         {KD_MAP_SLUICE_HALLS, 24, 21, KD_O_SLAB_DOOR}, {KD_MAP_SLUICE_HALLS, 24, 8, KD_O_GREAT_LEVER},
         {KD_MAP_SLUICE_HALLS, 22, 9, KD_O_TORCH_STAND}, {KD_MAP_SLUICE_HALLS, 26, 9, KD_O_TORCH_STAND},

@@ -567,6 +567,8 @@ void stage_places(Gen &G) {
 
     G.clear_objects(139, 93, 161, 111);
     G.stamp(kd_ow_longgrass);
+    G.clear_objects(123, 111, 153, 114);
+    G.stamp(kd_ow_neck_pool);
 
     for (int y = 126; y <= 136; y++)
         for (int x = 78; x <= 102; x++)

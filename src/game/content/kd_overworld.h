@@ -55,6 +55,7 @@ extern const int kd_ow_road_count;
 
 extern const OwPiece kd_ow_meeting;
 extern const OwPiece kd_ow_longgrass;
+extern const OwPiece kd_ow_neck_pool;
 extern const OwPiece kd_ow_reedmere;
 extern const OwPiece kd_ow_greenroof;
 extern const OwPiece kd_ow_highshelf;

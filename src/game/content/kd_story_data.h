@@ -111,3 +111,44 @@ extern const QuestDef kd_quest_defs[];
 const QuestDef *kd_quest_def(int q);
 // The quest with the key, or 0.
 int kd_quest_find(const char *key);
+
+// The ending's words, kept with the rest of the story's writing: the two
+// endings, a line for each people by how they came to stand with the runner,
+// one for each companion still in the party, and one for Irrek's fate.
+enum { KD_EPILOGUE_BANDS = 4, KD_EPILOGUE_PEOPLES = 7, KD_EPILOGUE_COMPANIONS = 7 };
+extern const char *const kd_epilogue_deep;
+extern const char *const kd_epilogue_rift;
+// [people - 1][band]: below -39, -39..29, 30..59, 60 and above.
+extern const char *const kd_epilogue_people[KD_EPILOGUE_PEOPLES][KD_EPILOGUE_BANDS];
+struct EpilogueCompanion {
+    uint16_t npc;  // the people table's row
+    const char *line;
+};
+// In the order the epilogue tells them.
+extern const EpilogueCompanion kd_epilogue_companions[KD_EPILOGUE_COMPANIONS];
+extern const char *const kd_epilogue_irrek_spared;
+extern const char *const kd_epilogue_irrek_gone;
+// What the ending screen says when there is no epilogue to tell.
+extern const char *const kd_epilogue_none;
+
+// The three Sluice keys: the socket each fits, the flags for holding it and
+// setting it, and what the socket says when it takes it.
+struct SluiceKey {
+    uint16_t item;
+    uint8_t socket;  // object kind
+    uint8_t held_flag;
+    uint8_t socket_flag;
+    const char *set_line;
+};
+enum { KD_SLUICE_KEYS = 3 };
+extern const SluiceKey kd_sluice_keys[KD_SLUICE_KEYS];
+
+// Journal lines a quest's stage takes instead of its own once the runner has
+// learned something more (a flag set in talk).
+struct JournalNote {
+    uint8_t quest, stage;
+    uint16_t flag;
+    const char *text;
+};
+extern const JournalNote kd_journal_notes[];
+extern const int kd_journal_note_count;

@@ -20,6 +20,16 @@ enum {
 };
 
 extern const MapDef *const kd_map_defs[KD_MAP_COUNT];
+
+// Objects that do not start in their plain state (a device already turned),
+// set as the maps are built.
+struct MapStartState {
+    uint8_t map;
+    int16_t x, y;
+    uint8_t state;
+};
+extern const MapStartState kd_map_start_states[];
+extern const int kd_map_start_state_count;
 extern const int kd_start_map;
 extern const kd_pos kd_start_pos;
 

@@ -391,7 +391,8 @@ int kd_game_use_tile(Game *g, Entity *e, kd_pos pos) {
     default:
         break;
     }
-    kd_log(g, KD_LK_PLAIN, "You find no use for the %s.", d->name);
+    // A name that brings its own article ("the Heartglass") is not given a second.
+    kd_log(g, KD_LK_PLAIN, "You find no use for %s%s.", strncmp(d->name, "the ", 4) == 0 ? "" : "the ", d->name);
     return KD_R_REFUSED;
 }
 

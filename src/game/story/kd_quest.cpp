@@ -64,6 +64,11 @@ const char *kd_journal_text(const Game *g, int q) {
     const QuestDef *d = kd_quest_def(q);
     int s = kd_quest_stage(g, q);
     if (!d || s < 1 || s > d->stage_count || s > KD_QUEST_STAGES_MAX) return nullptr;
+    // What the runner has learned since can change how the line reads.
+    for (int i = 0; i < kd_journal_note_count; i++) {
+        const JournalNote &n = kd_journal_notes[i];
+        if (n.quest == q && n.stage == s && kd_flag(g, n.flag)) return n.text;
+    }
     return d->stage_text[s - 1];
 }
 

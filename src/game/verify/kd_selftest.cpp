@@ -1,4 +1,5 @@
 #include "kd_selftest.h"
+#include "kd_selftest_story.h"
 #include "core/kd_map.h"
 #include "content/kd_world.h"
 #include "rules/kd_newgame.h"
@@ -7,6 +8,7 @@
 #include "core/kd_log.h"
 #include "skills/kd_skills.h"
 #include "story/kd_story.h"
+#include "rules/kd_hooks.h"
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -77,6 +79,9 @@ Entity *kd_st_clearing(Game *g) {
     memset(hero->inv, 0, sizeof hero->inv);
     memset(hero->equip, 0, sizeof hero->equip);
     g->minutes = 12 * 60;  // noon of day 1
+    // With every beast gone the story settles now (the court's bar falls for
+    // want of guards), not in the middle of the first action a group checks.
+    kd_story_check(g);
     return hero;
 }
 
@@ -102,9 +107,13 @@ static const KdGroupFn groups[] = {
     kd_st_rest,
     kd_st_paths_hazards_encounters,
     kd_st_designed_world,
+    kd_st_main_quest_scripted,
     kd_st_talk_tables,
     kd_st_side_quests_talk,
+    kd_st_main_quest_played,
+    kd_st_court,
     kd_st_people_talk,
+    kd_st_side_quests_wired,
     kd_st_presence,
     kd_st_dress,
     kd_st_soak,

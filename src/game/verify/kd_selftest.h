@@ -32,6 +32,8 @@ unsigned kd_map_hash(const MapInstance *m);
 // when the talk cannot open or a word gets no answer. KD_W_TALK prints each
 // exchange.
 bool kd_st_talk(Game *g, int npc, const char *words);
+// Starts the quest by the word of the person that offers it (checks as it goes).
+bool kd_st_start_quest(KdTest *t, Game *g, int npc, int quest);
 // The log line back lines from the newest ("" when there is none), and whether
 // text stands among the newest within lines.
 const char *kd_st_said(const Game *g, int back = 0);

@@ -708,3 +708,6 @@ void kd_st_people_talk(KdTest *t) {
     people_talk(t);
     kd_test_group_end(t, "story: all 34 named people placed and talkable", start);
 }
+
+// The story groups start quests the same way the talk groups do.
+bool kd_st_start_quest(KdTest *t, Game *g, int npc, int quest) { return start_quest(t, g, Quest{npc, quest}); }

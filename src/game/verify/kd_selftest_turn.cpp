@@ -676,7 +676,9 @@ void kd_st_items(KdTest *t) {
 
     // The lever by the shrine: thrown, and thrown back by pushing it.
     put(g, hero, CAVE, 21, 12);
-    KD_CHECK(t, act_at(g, KD_V_USE, P(22, 12)) == KD_R_TURN && !strcmp(kd_st_said(g), "Sael throws the lever."));
+    KD_CHECK(t, act_at(g, KD_V_USE, P(22, 12)) == KD_R_TURN && kd_st_said_lately(g, "Sael throws the lever.", 2));
+    // It works the door of the north passage, locked or not.
+    KD_CHECK(t, !strcmp(kd_st_said(g), "Stone grinds somewhere to the north.") && (kd_map_state(cave, 18, 6) & KD_OS_OPEN));
     KD_CHECK(t, (kd_map_state(cave, 22, 12) & KD_OS_OPEN) != 0);
     KD_CHECK(t, act_at(g, KD_V_PUSH, P(22, 12)) == KD_R_TURN && !(kd_map_state(cave, 22, 12) & KD_OS_OPEN));
 

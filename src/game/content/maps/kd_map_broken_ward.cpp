@@ -1,6 +1,7 @@
 // The Broken Ward: the keepers' quarters under the shattered Wardstone. A ring
 // corridor runs round four side rooms and the crypt hall in the middle, which
-// only the stuck slab door on its north side lets into: Irrek's old study.
+// only the stuck slab door on its north side lets into: Irrek's old study, where
+// his burnt tally lies in the chest.
 #include "kd_maps.h"
 #include "content/kd_creatures.h"
 #include "content/kd_items.h"
@@ -36,7 +37,7 @@ static const char *const rows[] = {
     "WWW__W___W____W_B_W__WWW", // 8
     "WWW__W___W____Wm__W__WWW", // 9
     "WWWc_W_u_W___cW_u_W__WWW", // 10
-    "WWW__W_u_W____W_C_W__WWW", // 11
+    "WWW__W_u_W_C__W___W__WWW", // 11
     "WWW__WWWWW____WWWWW__WWW", // 12
     "WWW__Wm__W_p__W__kW__WWW", // 13
     "WWW__d___W____W___d__WWW", // 14
@@ -64,7 +65,7 @@ static const MapSpawn spawns[] = {
 };
 
 static const MapItemPlacement items[] = {
-    {16, 11, KD_I_BURNT_TALLY, 1, 1},
+    {11, 11, KD_I_BURNT_TALLY, 1, 1}, // in the chest of the crypt, behind the stuck slab
     {11, 13, KD_I_SONG_CORD, 1, 1}, // on the pedestal in the crypt
     {7, 10, KD_I_AMBER, 2, 1},
     {7, 11, KD_I_OBSIDIAN_FLAKE, 3, 1},

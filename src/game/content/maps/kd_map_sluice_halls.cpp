@@ -3,7 +3,8 @@
 // room with the river socket, the lava room with the sky socket at the end of
 // its winding path, the hot-ground room with the root socket, the Ashen camp
 // behind its door, and behind the slab door the heart chamber with the Sluice
-// Heart and the Great Lever.
+// Heart and the Great Lever. Cinder, Irrek's tyrant, stays up in Cinder Court
+// by the tents.
 #include "kd_maps.h"
 #include "content/kd_creatures.h"
 #include "content/kd_items.h"
@@ -105,7 +106,6 @@ static const MapSpawn spawns[] = {
     {KD_SPAWN_CREATURE, KD_C_CLIFF_GLIDER, 40, 14},
     {KD_SPAWN_CREATURE, KD_C_EMBER_CALLER, 22, 12},
     {KD_SPAWN_CREATURE, KD_C_EMBER_CALLER, 26, 12},
-    {KD_SPAWN_CREATURE, KD_C_CINDER, 24, 17},
 };
 
 static const MapItemPlacement items[] = {

@@ -227,3 +227,21 @@ const OwPiece kd_ow_highshelf = {"highshelf", 148, 30, highshelf_rows, KD_COUNT_
                                  highshelf_legend, KD_COUNT_OF(highshelf_legend)};
 const OwPiece kd_ow_cinder_court = {"cinder_court", 112, 41, court_rows, KD_COUNT_OF(court_rows),
                                     court_legend, KD_COUNT_OF(court_legend)};
+
+// The brook from the east river to the deep pool below the Longgrass Ring,
+// top-left corner at (123,111): where the lake-neck can be led with raw fish,
+// and where it stays.
+static const LegendEntry pool_legend[] = {
+    {'~', KD_T_SHALLOWS, 0},
+    {'w', KD_T_WATER, 0},
+};
+
+static const char *const pool_rows[] = {
+    "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~", // 111
+    "                        ~wwwww~", // 112
+    "                        ~wwwww~", // 113
+    "                        ~~~~~~~", // 114
+};
+
+const OwPiece kd_ow_neck_pool = {"neck_pool", 123, 111, pool_rows, KD_COUNT_OF(pool_rows),
+                                 pool_legend, KD_COUNT_OF(pool_legend)};

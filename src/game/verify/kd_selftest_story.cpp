@@ -1,0 +1,918 @@
+// The story groups: the main quest from the opening to both endings with the
+// story set up by hand where the group is about the watcher and the devices,
+// and Cinder Court's guards, gate and alarm.
+#include "kd_selftest.h"
+#include "kd_selftest_story.h"
+#include "story/kd_story.h"
+#include "story/kd_quest.h"
+#include "skills/kd_rites.h"
+#include "rules/kd_action.h"
+#include "rules/kd_hooks.h"
+#include "rules/kd_inventory.h"
+#include "rules/kd_move.h"
+#include "rules/kd_newgame.h"
+#include "rules/kd_needs.h"
+#include "rules/kd_party.h"
+#include "rules/kd_path.h"
+#include "persist/kd_save.h"
+#include "persist/kd_disk.h"
+#include "content/kd_creatures.h"
+#include "content/kd_items.h"
+#include "content/kd_people.h"
+#include "content/kd_story_data.h"
+#include "content/kd_world.h"
+#include "core/kd_game.h"
+#include "core/kd_log.h"
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+#include <sys/stat.h>
+#include <initializer_list>
+
+namespace {
+
+kd_pos P(int x, int y) { return kd_pos_make(x, y); }
+
+}  // namespace
+
+int kd_sts_act(Game *g, int verb, kd_pos at, int slot, int arg) {
+    Action a = kd_action_at(verb, at);
+    a.slot = (int16_t)slot;
+    a.arg = (int16_t)arg;
+    return kd_game_act(g, &a);
+}
+
+int kd_sts_slot(const Entity *e, int item) {
+    for (int i = 0; i < KD_INV_SLOTS; i++)
+        if (e->inv[i].item == item && e->inv[i].count > 0) return i;
+    return -1;
+}
+
+void kd_sts_clear_map(Game *g, int map) {
+    for (int i = 1; i < g->ent_count; i++)
+        if (g->ents[i].kind && g->ents[i].map == map && !kd_game_is_party(g, (kd_eid)i)) kd_entity_remove(g, (kd_eid)i);
+}
+
+// Puts the party on a free tile next to (x, y) on the map, the leader first.
+Entity *kd_sts_beside(Game *g, int map, int x, int y) {
+    Entity *hero = kd_entity_get(g, kd_game_hero(g));
+    for (int d = 0; d < 8; d++) {
+        int nx = x + kd_dir_dx[d], ny = y + kd_dir_dy[d];
+        if (!kd_game_tile_free(g, map, nx, ny, hero)) continue;
+        kd_move_party(g, map, nx, ny);
+        return hero;
+    }
+    kd_pos at;
+    if (kd_map_find_free(g, map, x, y, hero, 2, &at)) kd_move_party(g, map, kd_pos_x(at), kd_pos_y(at));
+    return hero;
+}
+
+Entity *kd_sts_person(Game *g, int npc) { return kd_entity_get(g, kd_entity_find_npc(g, npc)); }
+
+namespace {
+
+// ------------------------------------------------------------ group 19
+
+void keys_and_quake(KdTest *t, Game *g, Entity *hero) {
+    kd_quest_set(g, KD_Q_MAIN, 2);
+    uint32_t xp = hero->xp;
+    kd_inv_add(hero, KD_I_KEY_RIVER, 1);
+    KD_CHECK(t, kd_sts_act(g, KD_V_PASS, hero->pos) == KD_R_TURN);
+    KD_CHECK(t, kd_flag(g, KD_F_HELD_RIVER) && kd_counter(g, KD_K_KEYS) == 1);
+    KD_CHECK(t, kd_st_said_lately(g, "You hold the River Key. Far to the north, the mountain answers.", 12));
+    KD_CHECK(t, hero->xp >= xp + 200);
+    // Out of the pack and back again (a key cannot be dropped), it counts once.
+    xp = hero->xp;
+    kd_inv_remove(hero, KD_I_KEY_RIVER, 1);
+    kd_sts_act(g, KD_V_PASS, hero->pos);
+    kd_inv_add(hero, KD_I_KEY_RIVER, 1);
+    kd_sts_act(g, KD_V_PASS, hero->pos);
+    KD_CHECK(t, kd_counter(g, KD_K_KEYS) == 1 && hero->xp == xp);
+
+    // The second key brings the great quake.
+    MapInstance *ow = kd_game_map_at(g, KD_MAP_OVERWORLD);
+    KD_CHECK(t, kd_map_object(ow, 100, 68) != KD_O_ROCKFALL && !kd_flag(g, KD_F_QUAKE_DONE));
+    kd_inv_add(hero, KD_I_KEY_SKY, 1);
+    kd_sts_act(g, KD_V_PASS, hero->pos);
+    KD_CHECK(t, kd_counter(g, KD_K_KEYS) == 2 && kd_flag(g, KD_F_QUAKE_DONE));
+    KD_CHECK(t, kd_map_object(ow, 100, 68) == KD_O_ROCKFALL);
+    KD_CHECK(t, kd_st_said_lately(g, "The ground bucks like a startled duck-bill. Far to the north, rock thunders down onto the trails.", 12));
+    KD_CHECK(t, kd_quest_stage(g, KD_Q_MAIN) == 2);
+    kd_inv_add(hero, KD_I_KEY_ROOT, 1);
+    kd_sts_act(g, KD_V_PASS, hero->pos);
+    KD_CHECK(t, kd_counter(g, KD_K_KEYS) == 3 && kd_quest_stage(g, KD_Q_MAIN) == 3);
+}
+
+// Nehal's song moves the story on: the slab under Kesh-Tor opens, Irrek goes
+// down to the Heart once, and the Halls move the quest to stage 5.
+void song_and_irrek(KdTest *t, Game *g, Entity *hero) {
+    MapInstance *ow = kd_game_map_at(g, KD_MAP_OVERWORLD);
+    KD_CHECK(t, !(kd_map_state(ow, 106, 52) & KD_OS_OPEN));
+    kd_quest_set(g, KD_Q_MAIN, 4);
+    kd_sts_act(g, KD_V_PASS, hero->pos);
+    KD_CHECK(t, kd_map_state(ow, 106, 52) & KD_OS_OPEN);
+    KD_CHECK(t, kd_st_said_lately(g, "Far to the north, under Kesh-Tor, a slab of black stone answers the song and slides open.", 12));
+    Entity *ir = kd_sts_person(g, KD_N_IRREK);
+    KD_CHECK(t, ir && ir->map == KD_MAP_SLUICE_HALLS && kd_dist(ir->pos, P(24, 11)) <= 2);
+    KD_CHECK(t, ir && ir->hp == 120 && ir->hp_max == 120 && ir->attitude == KD_ATT_HOSTILE && ir->home == ir->pos);
+    // His wounds stay wounds: the watcher does not heal him at every look.
+    if (ir) ir->hp = 50;
+    kd_sts_act(g, KD_V_PASS, hero->pos);
+    KD_CHECK(t, ir && ir->hp <= 51);
+
+    kd_sts_clear_map(g, KD_MAP_SLUICE_HALLS);  // Irrek goes too: a dead Irrek counts as gone
+    kd_move_party(g, KD_MAP_SLUICE_HALLS, 24, 24);
+    KD_CHECK(t, kd_quest_stage(g, KD_Q_MAIN) == 4);
+    kd_sts_act(g, KD_V_PASS, hero->pos);
+    // With Irrek gone the watcher moves on at once: stage 5, then he "yields".
+    KD_CHECK(t, kd_quest_stage(g, KD_Q_MAIN) == 6 && kd_flag(g, KD_F_IRREK_YIELDED));
+}
+
+void sockets(KdTest *t, Game *g, Entity *hero) {
+    MapInstance *sh = kd_game_map_at(g, KD_MAP_SLUICE_HALLS);
+    // The river socket at (9,7): the wrong key, then the right one.
+    kd_sts_beside(g, KD_MAP_SLUICE_HALLS, 9, 7);
+    int s = kd_sts_slot(hero, KD_I_KEY_SKY);
+    KD_CHECK(t, kd_dist(hero->pos, P(9, 7)) == 1);
+    KD_CHECK(t, kd_sts_act(g, KD_V_USE, P(9, 7), s) == KD_R_REFUSED);
+    KD_CHECK(t, !strcmp(kd_st_said(g), "The Sky Key does not fit the lines of this socket."));
+    KD_CHECK(t, kd_sts_act(g, KD_V_USE, P(9, 7), kd_sts_slot(hero, KD_I_KEY_RIVER)) == KD_R_TURN);
+    KD_CHECK(t, kd_flag(g, KD_F_SOCK_RIVER) && kd_st_said_lately(g, "The River Key slides home. Water you cannot see begins to run.", 6));
+    KD_CHECK(t, kd_sts_act(g, KD_V_USE, P(9, 7)) == KD_R_FREE && !strcmp(kd_st_said(g), "The River Key sits in its socket, warm and humming."));
+    KD_CHECK(t, !(kd_map_state(sh, 24, 21) & KD_OS_OPEN));
+    kd_sts_beside(g, KD_MAP_SLUICE_HALLS, 34, 9);
+    KD_CHECK(t, kd_sts_act(g, KD_V_USE, P(34, 9), kd_sts_slot(hero, KD_I_KEY_SKY)) == KD_R_TURN && kd_flag(g, KD_F_SOCK_SKY));
+    kd_sts_beside(g, KD_MAP_SLUICE_HALLS, 7, 40);
+    KD_CHECK(t, kd_sts_act(g, KD_V_USE, P(7, 40), kd_sts_slot(hero, KD_I_KEY_ROOT)) == KD_R_TURN && kd_flag(g, KD_F_SOCK_ROOT));
+    // The third key opens the Heart door at once.
+    KD_CHECK(t, kd_map_state(sh, 24, 21) & KD_OS_OPEN);
+    KD_CHECK(t, kd_st_said_lately(g, "Three keys sing together. The Heart door rolls back into the rock.", 6));
+}
+
+void sing_to_heart(KdTest *t, Game *g, Entity *hero) {
+    kd_move_party(g, KD_MAP_SLUICE_HALLS, 24, 17);
+    hero->flags |= KD_EF_CALLER;
+    hero->rites |= KD_RITE_BIT(KD_RITE_OPENING_SONG);
+    hero->equip[KD_SLOT_NECK] = KD_I_HEARTGLASS_SHARD;
+    kd_inv_add(hero, KD_I_CHIME_STONE, 1);
+    hero->fp_max = kd_max(hero->fp_max, 30);
+    hero->fp = hero->fp_max;
+    KD_CHECK(t, kd_sts_act(g, KD_V_INVOKE, P(24, 16), -1, KD_RITE_OPENING_SONG) == KD_R_TURN);
+    KD_CHECK(t, kd_flag(g, KD_F_HEART_SUNG));
+    KD_CHECK(t, kd_map_state(kd_game_map_at(g, KD_MAP_SLUICE_HALLS), 24, 14) & KD_OS_OPEN);
+}
+
+// A game up to the lever: the keys, Irrek gone, the sockets set, the song sung.
+Game *up_to_the_lever(KdTest *t, uint32_t seed) {
+    Game *g = kd_game_new(seed);
+    if (!g) return nullptr;
+    Entity *hero = kd_entity_get(g, kd_game_hero(g));
+    kd_quest_set(g, KD_Q_MAIN, 1);
+    keys_and_quake(t, g, hero);
+    song_and_irrek(t, g, hero);
+    sockets(t, g, hero);
+    sing_to_heart(t, g, hero);
+    return g;
+}
+
+bool starts_with(const char *s, const char *p) { return strncmp(s, p, strlen(p)) == 0; }
+
+bool ends_with(const char *s, const char *p) {
+    size_t a = strlen(s), b = strlen(p);
+    return a >= b && !strcmp(s + a - b, p);
+}
+
+void rift(KdTest *t) {
+    Game *g = kd_game_new(19);
+    if (!g) return;
+    Entity *hero = kd_entity_get(g, kd_game_hero(g));
+    // At stage 5, with Irrek still standing, the lever will not move.
+    kd_quest_set(g, KD_Q_MAIN, 5);
+    KD_CHECK(t, !kd_story_ending(g, false) && !kd_flag(g, KD_F_ENDING_RIFT));
+    KD_CHECK(t, !strcmp(kd_st_said(g), "The Great Lever will not move. The Sluice Heart is still asleep."));
+    kd_game_free(g);
+
+    g = up_to_the_lever(t, 19);
+    if (!g) return;
+    hero = kd_entity_get(g, kd_game_hero(g));
+    char text[2400];
+    kd_story_epilogue(g, text, sizeof text);
+    KD_CHECK(t, text[0] == 0);
+    // The lever: the first use readies it and tells what it does.
+    kd_move_party(g, KD_MAP_SLUICE_HALLS, 24, 9);
+    KD_CHECK(t, kd_sts_act(g, KD_V_USE, P(24, 8)) == KD_R_FREE);
+    KD_CHECK(t, !strcmp(kd_st_said(g), "The Great Lever stands upright, ready. Its seat points south, to the Rim: RIFT. Use it again to throw it."));
+    KD_CHECK(t, kd_sts_act(g, KD_V_PUSH, P(24, 8)) == KD_R_REFUSED);
+    KD_CHECK(t, !strcmp(kd_st_said(g), "The lever has a second seat, low down, but nothing you know says what it does."));
+    // A save made before the end loads and plays on.
+    KdBuf before = {};
+    KD_CHECK(t, kd_save_to_buf(g, &before));
+    KD_CHECK(t, kd_sts_act(g, KD_V_USE, P(24, 8)) == KD_R_TURN);
+    KD_CHECK(t, kd_flag(g, KD_F_ENDING_RIFT) && !kd_flag(g, KD_F_ENDING_DEEP) && kd_quest_stage(g, KD_Q_MAIN) == 7);
+    KD_CHECK(t, kd_st_said_lately(g, "You throw the Great Lever to RIFT. The whole mountain leans south, like a runner at the start.", 4));
+    KD_CHECK(t, kd_st_said_lately(g, "Quest completed: The Quiet Mountain.", 4));
+    // The game is over: nothing acts, nothing saves, quietly.
+    KD_CHECK(t, g->game_over);
+    KD_CHECK(t, kd_sts_act(g, KD_V_PASS, hero->pos) == KD_R_REFUSED);
+    char dir[64], quick[96], slot[128];
+    snprintf(dir, sizeof dir, "/tmp/kd_story_%d", (int)getpid());
+    snprintf(quick, sizeof quick, "%s/quick.sav", dir);
+    KD_CHECK(t, mkdir(dir, 0700) == 0);
+    uint32_t said = g->log_total;
+    KD_CHECK(t, !kd_save_slot(g, quick, KD_SLOT_QUICK) && !kd_autosave(g, quick));
+    KD_CHECK(t, g->log_total == said);
+    KD_CHECK(t, kd_slot_path(quick, KD_SLOT_AUTO, slot, sizeof slot) && access(slot, F_OK) != 0);
+    KD_CHECK(t, kd_slot_path(quick, KD_SLOT_QUICK, slot, sizeof slot) && access(slot, F_OK) != 0);
+    rmdir(dir);
+    KD_CHECK(t, !kd_story_ending(g, false));
+    kd_story_epilogue(g, text, sizeof text);
+    KD_CHECK(t, starts_with(text, "THE OPEN DOOR."));
+    KD_CHECK(t, ends_with(text, kd_epilogue_irrek_gone) && strstr(text, "Irrek was not there"));
+    KD_CHECK(t, strstr(text, kd_epilogue_people[KD_P_ASHEN - 1][1]) != nullptr);
+    // A small buffer holds a cut, closed text.
+    char small[40];
+    kd_story_epilogue(g, small, sizeof small);
+    KD_CHECK(t, strlen(small) == sizeof small - 1 && starts_with(text, small));
+
+    char err[128];
+    Game *back = kd_save_from_buf(before.data, before.len, err, sizeof err);
+    KD_CHECK(t, back && !back->game_over && !kd_flag(back, KD_F_ENDING_RIFT));
+    if (back) {
+        Entity *h2 = kd_entity_get(back, kd_game_hero(back));
+        KD_CHECK(t, h2 && kd_sts_act(back, KD_V_PASS, h2->pos) == KD_R_TURN);
+        kd_game_free(back);
+    }
+    kd_buf_free(&before);
+    kd_game_free(g);
+}
+
+void deep(KdTest *t) {
+    Game *g = up_to_the_lever(t, 23);
+    if (!g) return;
+    kd_flag_set(g, KD_F_KNOW_DEEP, true);
+    kd_flag_set(g, KD_F_IRREK_SPARED, true);
+    // The Singers' Way and the gauges, once heard of, are read in the journal.
+    {
+        Game *j = kd_game_new(5);
+        if (j) {
+            kd_quest_set(j, KD_Q_MAIN, 2);
+            const char *plain = kd_journal_text(j, KD_Q_MAIN);
+            kd_flag_set(j, KD_F_KNOW_GAUGE, true);
+            KD_CHECK(t, kd_journal_text(j, KD_Q_MAIN) != plain && strstr(kd_journal_text(j, KD_Q_MAIN), "gauges"));
+            kd_quest_set(j, KD_Q_MAIN, 4);
+            KD_CHECK(t, !strstr(kd_journal_text(j, KD_Q_MAIN), "cracked wall"));
+            kd_flag_set(j, KD_F_ROUTE_SINGERS, true);
+            KD_CHECK(t, strstr(kd_journal_text(j, KD_Q_MAIN), "cracked wall") != nullptr);
+            kd_game_free(j);
+        }
+    }
+    for (int npc : {KD_N_HESK, KD_N_SESH_ILA}) {
+        Entity *c = kd_sts_person(g, npc);
+        KD_CHECK(t, c && kd_party_join(g, kd_entity_id(g, c)));
+    }
+    kd_reputation_add(g, KD_P_STONEFOLK, 70 - kd_reputation(g, KD_P_STONEFOLK));
+    kd_reputation_add(g, KD_P_KORRATH, -60 - kd_reputation(g, KD_P_KORRATH));
+    kd_reputation_add(g, KD_P_VESH, 45 - kd_reputation(g, KD_P_VESH));
+    KD_CHECK(t, kd_story_deep_known(g));
+    kd_move_party(g, KD_MAP_SLUICE_HALLS, 24, 9);
+    KD_CHECK(t, kd_sts_act(g, KD_V_USE, P(24, 8)) == KD_R_FREE && starts_with(kd_st_said(g), "The Great Lever stands between two seats."));
+    KD_CHECK(t, kd_sts_act(g, KD_V_PUSH, P(24, 8)) == KD_R_TURN);
+    KD_CHECK(t, kd_flag(g, KD_F_ENDING_DEEP) && g->game_over);
+    KD_CHECK(t, kd_st_said_lately(g, "You throw the Great Lever to DEEP. The hum under your feet sinks, and sinks, and is gone.", 4));
+    char text[2400];
+    kd_story_epilogue(g, text, sizeof text);
+    KD_CHECK(t, starts_with(text, "THE LONG SLEEP"));
+    KD_CHECK(t, strstr(text, kd_epilogue_people[KD_P_STONEFOLK - 1][3]) && strstr(text, kd_epilogue_people[KD_P_KORRATH - 1][0]));
+    KD_CHECK(t, strstr(text, kd_epilogue_people[KD_P_VESH - 1][2]));
+    const char *sesh = strstr(text, "Sesh-Ila went home at last"), *hesk = strstr(text, "Hesk set his axe down");
+    KD_CHECK(t, sesh && hesk && sesh < hesk && !strstr(text, "Tavi saw the temple"));
+    KD_CHECK(t, ends_with(text, kd_epilogue_irrek_spared) && strstr(text, "Irrek watched"));
+    // Eleven lines: the ending, seven peoples, two companions, Irrek.
+    int lines = 1;
+    for (const char *p = text; *p; p++) lines += *p == '\n';
+    KD_CHECK(t, lines == 11);
+    kd_game_free(g);
+}
+
+// ------------------------------------------------------------ devices
+
+// The temple: the three levers in their order, the wrong order, the wheel.
+void temple(KdTest *t) {
+    Game *g = kd_game_new(31);
+    if (!g) return;
+    Entity *hero = kd_entity_get(g, kd_game_hero(g));
+    const int T = KD_MAP_DROWNED_TEMPLE;
+    kd_sts_clear_map(g, T);
+    MapInstance *m = kd_game_map_at(g, T);
+    kd_move_party(g, T, 2, 17);
+    KD_CHECK(t, kd_map_terrain(m, 9, 8) == KD_T_WATER && kd_map_terrain(m, 15, 15) == KD_T_WATER);
+    KD_CHECK(t, kd_sts_act(g, KD_V_USE, P(1, 17)) == KD_R_TURN);
+    KD_CHECK(t, !strcmp(kd_st_said(g), "Far off, water drains away with a long, sucking sigh."));
+    KD_CHECK(t, kd_map_terrain(m, 9, 8) == KD_T_SHALLOWS && kd_map_terrain(m, 15, 15) == KD_T_WATER);
+    kd_move_party(g, T, 37, 17);
+    KD_CHECK(t, kd_sts_act(g, KD_V_USE, P(38, 17)) == KD_R_TURN);
+    KD_CHECK(t, !strcmp(kd_st_said(g), "The court drains with a roar. The middle ring steams dry."));
+    KD_CHECK(t, kd_map_terrain(m, 9, 8) == KD_T_STONE_FLOOR && kd_map_terrain(m, 15, 12) == KD_T_SHALLOWS);
+    // A member standing on the inner ring when the north lever is thrown
+    // first would be washed back; here the order is right.
+    kd_move_party(g, T, 20, 2);
+    KD_CHECK(t, kd_sts_act(g, KD_V_USE, P(20, 1)) == KD_R_TURN);
+    KD_CHECK(t, !strcmp(kd_st_said(g), "The last of the water runs out of the court. The basin isle stands dry."));
+    KD_CHECK(t, kd_map_terrain(m, 13, 12) == KD_T_STONE_FLOOR && kd_map_terrain(m, 15, 18) == KD_T_SHALLOWS);
+
+    // The wheel sets all three back.
+    kd_move_party(g, T, 17, 35);
+    KD_CHECK(t, kd_sts_act(g, KD_V_USE, P(17, 36)) == KD_R_TURN);
+    KD_CHECK(t, !strcmp(kd_st_said(g), "The wheel turns with a groan. Every channel in the temple fills again."));
+    for (int k = 0; k < 3; k++) {
+        static const int lv[3][2] = {{1, 17}, {38, 17}, {20, 1}};
+        KD_CHECK(t, !(kd_map_state(m, lv[k][0], lv[k][1]) & KD_OS_OPEN));
+    }
+    KD_CHECK(t, kd_map_terrain(m, 9, 8) == KD_T_WATER && kd_map_terrain(m, 13, 12) == KD_T_WATER);
+
+    // East before west: the lever springs back.
+    kd_move_party(g, T, 37, 17);
+    KD_CHECK(t, kd_sts_act(g, KD_V_USE, P(38, 17)) == KD_R_TURN && !(kd_map_state(m, 38, 17) & KD_OS_OPEN));
+    KD_CHECK(t, !strcmp(kd_st_said(g), "The lever moves, and nothing answers. The water is too high for it to bite."));
+
+    // North before east floods both rings, and washes a member out of the middle.
+    kd_move_party(g, T, 2, 17);
+    kd_sts_act(g, KD_V_USE, P(1, 17));
+    kd_move_party(g, T, 37, 17);
+    kd_sts_act(g, KD_V_USE, P(38, 17));
+    Entity *pell = kd_sts_person(g, KD_N_PELL);
+    kd_move_party(g, T, 20, 2);
+    if (pell && kd_party_join(g, kd_entity_id(g, pell))) {
+        pell->map = T;
+        kd_entity_place(g, pell, P(13, 12));
+    }
+    // East off again, then north: north on with east off is the wrong order.
+    kd_move_party(g, T, 37, 17);
+    kd_sts_act(g, KD_V_USE, P(38, 17));
+    if (pell) {
+        pell->map = T;
+        kd_entity_place(g, pell, P(13, 12));
+    }
+    kd_move_party(g, T, 20, 2);
+    if (pell) {
+        pell->map = T;
+        kd_entity_place(g, pell, P(13, 12));
+    }
+    KD_CHECK(t, kd_sts_act(g, KD_V_USE, P(20, 1)) == KD_R_TURN);
+    KD_CHECK(t, kd_st_said_lately(g, "Wrong! Gates slam somewhere below, and the middle ring floods again.", 4));
+    KD_CHECK(t, kd_map_terrain(m, 9, 8) == KD_T_WATER && kd_map_terrain(m, 13, 12) == KD_T_WATER);
+    if (pell) {
+        int px = kd_pos_x(pell->pos), py = kd_pos_y(pell->pos);
+        KD_CHECK(t, px >= 19 && px <= 21 && py >= 31 && py <= 32);
+        KD_CHECK(t, kd_st_said_lately(g, "The water rises, and Pell is washed back to the outer ring.", 4));
+    }
+    (void)hero;
+    kd_game_free(g);
+}
+
+// Each device answers from the tile beside it on a new game with its line.
+struct DeviceLine {
+    int map, x, y;
+    int result;
+    const char *line;
+};
+
+void devices_on_a_new_game(KdTest *t) {
+    static const DeviceLine lines[] = {
+        {KD_MAP_OVERWORLD, 92, 129, KD_R_REFUSED, "Hadda's raft. A cord ties it to her post with a knot only she can undo."},
+        {KD_MAP_OVERWORLD, 98, 98, KD_R_FREE, "You lay a hand on the Heartglass. Warm, and trembling, like a hound before a storm."},
+        {KD_MAP_OVERWORLD, 170, 66, KD_R_REFUSED, "The holds run out halfway up. Without a rope, nobody climbs this."},
+        {KD_MAP_BROKEN_WARD, 12, 5, KD_R_REFUSED, "It is jammed in its groove. You need something to lever it with."},
+        {KD_MAP_SLUICE_HALLS, 9, 7, KD_R_REFUSED, "The socket is empty. Its lines would fit the River Key."},
+        {KD_MAP_SLUICE_HALLS, 34, 9, KD_R_REFUSED, "The socket is empty. Its lines would fit the Sky Key."},
+        {KD_MAP_SLUICE_HALLS, 7, 40, KD_R_REFUSED, "The socket is empty. Its lines would fit the Root Key."},
+        {KD_MAP_SLUICE_HALLS, 24, 13, KD_R_FREE, "The Heart hums in your teeth. Something here still stands between you and it."},
+        {KD_MAP_SLUICE_HALLS, 24, 8, KD_R_REFUSED, "The Great Lever will not move. The Sluice Heart is still asleep."},
+        {KD_MAP_SKY_STAIR, 6, 15, KD_R_TURN, "Sael turns the mirror. It now faces east."},
+        {KD_MAP_SKY_STAIR, 18, 21, KD_R_TURN, "Sael turns the mirror. It now faces west."},
+        {KD_MAP_DROWNED_TEMPLE, 17, 36, KD_R_TURN, "The wheel turns with a groan. Every channel in the temple fills again."},
+        {KD_MAP_DROWNED_TEMPLE, 1, 17, KD_R_TURN, "Far off, water drains away with a long, sucking sigh."},
+    };
+    for (const DeviceLine &d : lines) {
+        Game *g = kd_game_new(41);
+        if (!g) return;
+        kd_game_set_hero(g, false, "Sael");
+        kd_sts_clear_map(g, d.map);
+        Entity *hero = kd_sts_beside(g, d.map, d.x, d.y);
+        bool beside = hero->map == d.map && kd_dist(hero->pos, P(d.x, d.y)) == 1;
+        int r = kd_sts_act(g, KD_V_USE, P(d.x, d.y));
+        if (!beside || r != d.result || !kd_st_said_lately(g, d.line, 6))
+            kd_test_printf(t, "  device at %d:(%d,%d) said \"%s\"", d.map, d.x, d.y, kd_st_said(g));
+        KD_CHECK(t, beside && r == d.result && kd_st_said_lately(g, d.line, 6));
+        kd_game_free(g);
+    }
+}
+
+// Both mirrors turned once, from north and from south, bring the light to the lens.
+void mirrors(KdTest *t) {
+    Game *g = kd_game_new(43);
+    if (!g) return;
+    const int S = KD_MAP_SKY_STAIR;
+    kd_sts_clear_map(g, S);
+    MapInstance *m = kd_game_map_at(g, S);
+    KD_CHECK(t, !(kd_map_state(m, 23, 18) & KD_OS_OPEN));
+    kd_sts_beside(g, S, 6, 15);
+    KD_CHECK(t, kd_sts_act(g, KD_V_USE, P(6, 15)) == KD_R_TURN && !(kd_map_state(m, 23, 18) & KD_OS_OPEN));
+    kd_sts_beside(g, S, 18, 21);
+    KD_CHECK(t, kd_sts_act(g, KD_V_USE, P(18, 21)) == KD_R_TURN);
+    KD_CHECK(t, kd_map_state(m, 23, 18) & KD_OS_OPEN);
+    KD_CHECK(t, kd_st_said_lately(g, "Light leaps from glass to glass and strikes the pillar. The slab door to the east grinds open.", 3));
+    KD_CHECK(t, kd_sts_act(g, KD_V_USE, P(18, 21)) == KD_R_TURN && !(kd_map_state(m, 23, 18) & KD_OS_OPEN));
+    KD_CHECK(t, kd_st_said_lately(g, "The light breaks. The slab door slides shut.", 3));
+    kd_game_free(g);
+}
+
+// The raft, the slab, the climb, the hive, the pit block and the Heartglass.
+void small_devices(KdTest *t) {
+    Game *g = kd_game_new(47);
+    if (!g) return;
+    kd_game_set_hero(g, false, "Sael");
+    Entity *hero = kd_entity_get(g, kd_game_hero(g));
+    // Hadda's raft, lent: across to the isle and back.
+    kd_sts_beside(g, KD_MAP_OVERWORLD, 92, 129);
+    KD_CHECK(t, kd_sts_act(g, KD_V_USE, P(92, 129)) == KD_R_REFUSED);
+    kd_flag_set(g, KD_F_RAFT_LOAN, true);
+    KD_CHECK(t, kd_sts_act(g, KD_V_USE, P(92, 129)) == KD_R_TURN);
+    int x = kd_pos_x(hero->pos), y = kd_pos_y(hero->pos);
+    KD_CHECK(t, hero->map == KD_MAP_OVERWORLD && x >= 99 && x <= 104 && y >= 143 && y <= 148);
+    KD_CHECK(t, kd_map_object(kd_game_map_at(g, KD_MAP_OVERWORLD), 100, 148) == KD_O_RAFT);
+    KD_CHECK(t, kd_sts_act(g, KD_V_USE, P(100, 148)) == KD_R_TURN && hero->pos == P(91, 128));
+    KD_CHECK(t, !strcmp(kd_st_said(g), "You pole the raft back across the lake to the raft yard of Reedmere.") ||
+                    kd_st_said_lately(g, "You pole the raft back across the lake to the raft yard of Reedmere.", 4));
+
+    // The stuck slab of the Broken Ward, with a pry-bar; the burnt tally lies behind it.
+    const int W = KD_MAP_BROKEN_WARD;
+    kd_sts_clear_map(g, W);
+    kd_sts_beside(g, W, 12, 5);
+    kd_inv_add(hero, KD_I_PRY_BAR, 1);
+    KD_CHECK(t, kd_sts_act(g, KD_V_USE, P(12, 5)) == KD_R_TURN);
+    KD_CHECK(t, kd_st_said_lately(g, "Sael sets the pry-bar in the groove and heaves. The slab grinds aside.", 3));
+    KD_CHECK(t, kd_sts_act(g, KD_V_USE, P(12, 5)) == KD_R_FREE && !strcmp(kd_st_said(g), "The slab stands open on its groove."));
+    int tally = -1;
+    for (int i = 0; i < g->ground_count; i++)
+        if (g->ground[i].item == KD_I_BURNT_TALLY && g->ground[i].map == W) tally = i;
+    KD_CHECK(t, tally >= 0);
+    if (tally >= 0) {
+        int tx = kd_pos_x(g->ground[tally].pos), ty = kd_pos_y(g->ground[tally].pos);
+        // Inside the crypt, which only the slab lets into.
+        KD_CHECK(t, tx >= 10 && tx <= 13 && ty >= 6 && ty <= 15);
+        KD_CHECK(t, kd_map_object(kd_game_map_at(g, W), tx, ty) == KD_O_STONE_CHEST);
+    }
+
+    // The climb point below Highshelf: a rope tied once opens it both ways.
+    kd_sts_beside(g, KD_MAP_OVERWORLD, 170, 66);
+    kd_inv_add(hero, KD_I_ROPE, 1);
+    KD_CHECK(t, kd_sts_act(g, KD_V_USE, P(170, 66), kd_sts_slot(hero, KD_I_ROPE)) == KD_R_TURN);
+    KD_CHECK(t, kd_st_said_lately(g, "Sael ties the rope off at the top of the cleft. The climb is open now, both ways.", 3));
+    KD_CHECK(t, kd_inv_count(hero, KD_I_ROPE) == 0 && (kd_map_state(kd_game_map_at(g, KD_MAP_OVERWORLD), 170, 66) & KD_OS_OPEN));
+    KD_CHECK(t, kd_sts_act(g, KD_V_USE, P(170, 66)) == KD_R_FREE && !strcmp(kd_st_said(g), "The rope hangs where you tied it. It will hold."));
+
+    // The Heartglass answers as a device, with no doubled article.
+    kd_sts_beside(g, KD_MAP_OVERWORLD, 98, 98);
+    KD_CHECK(t, kd_sts_act(g, KD_V_USE, P(98, 98)) == KD_R_FREE && !strstr(kd_st_said(g), "the the"));
+    kd_game_free(g);
+
+    // The hive: unsmoked it roars; smoked with a torch it gives its comb.
+    g = kd_game_new(53);
+    if (!g) return;
+    kd_game_set_hero(g, false, "Sael");
+    hero = kd_st_clearing(g);
+    MapInstance *ow = kd_game_map_at(g, KD_MAP_OVERWORLD);
+    const int HX = KD_ST_CLEARING_X + 2, HY = KD_ST_CLEARING_Y;
+    kd_map_set_object(ow, HX, HY, KD_O_WILD_HIVE, 0);
+    Entity *bees = kd_entity_get(g, kd_entity_spawn_creature(g, KD_C_BEE_SWARM, KD_MAP_OVERWORLD, P(HX + 1, HY + 3)));
+    if (bees) bees->attitude = KD_ATT_NEUTRAL;
+    kd_entity_place(g, hero, P(HX - 1, HY));
+    KD_CHECK(t, kd_sts_act(g, KD_V_USE, P(HX, HY)) == KD_R_TURN);
+    KD_CHECK(t, kd_st_said_lately(g, "You reach for the comb and the whole hive roars. Smoke it first, with a lit torch.", 4));
+    KD_CHECK(t, bees && bees->attitude == KD_ATT_HOSTILE);
+    kd_inv_add(hero, KD_I_TORCH, 1);
+    KD_CHECK(t, kd_sts_act(g, KD_V_USE, P(HX, HY), kd_sts_slot(hero, KD_I_TORCH)) == KD_R_TURN);
+    KD_CHECK(t, kd_flag(g, KD_F_HIVE_SMOKED) && bees && bees->attitude == KD_ATT_NEUTRAL);
+    KD_CHECK(t, kd_st_said_lately(g, "Sael holds the smoking brand under the hive. The angry hum sinks to a drowse.", 4));
+    KD_CHECK(t, kd_sts_act(g, KD_V_USE, P(HX, HY), kd_sts_slot(hero, KD_I_TORCH)) == KD_R_FREE);
+    if (bees) kd_entity_remove(g, kd_entity_id(g, bees));
+    KD_CHECK(t, kd_sts_act(g, KD_V_USE, P(HX, HY)) == KD_R_TURN && kd_inv_count(hero, KD_I_HONEYCOMB) == 2);
+    KD_CHECK(t, kd_st_said_lately(g, "Sael cuts out 2 slabs of honeycomb, dripping gold. Not one sting.", 3));
+    KD_CHECK(t, kd_sts_act(g, KD_V_USE, P(HX, HY)) == KD_R_REFUSED && !strcmp(kd_st_said(g), "The comb is gone. The bees will build again, slowly."));
+
+    // The pit block: a strong arm tips it into the chasm, a weak one cannot.
+    kd_map_set_object(ow, HX, HY + 2, KD_O_PUSH_BLOCK, 0);
+    kd_map_set_terrain(ow, HX + 1, HY + 2, KD_T_CHASM);
+    kd_entity_place(g, hero, P(HX - 1, HY + 2));
+    hero->attr[KD_ATTR_MIGHT] = 14;
+    KD_CHECK(t, kd_sts_act(g, KD_V_PUSH, P(HX, HY + 2)) == KD_R_TURN);
+    KD_CHECK(t, kd_map_object(ow, HX, HY + 2) == KD_O_NONE && kd_map_terrain(ow, HX + 1, HY + 2) == KD_T_STONE_FLOOR);
+    KD_CHECK(t, kd_st_said_lately(g, "Sael heaves the block over the edge. It drops into the pit and wedges fast: a step of stone where the dark was.", 3));
+
+    // The raft item launched from the shore.
+    kd_map_set_terrain(ow, HX, HY - 3, KD_T_WATER);
+    kd_entity_place(g, hero, P(HX, HY - 2));
+    kd_inv_add(hero, KD_I_RAFT, 1);
+    KD_CHECK(t, kd_sts_act(g, KD_V_USE, hero->pos, kd_sts_slot(hero, KD_I_RAFT)) == KD_R_TURN);
+    KD_CHECK(t, kd_map_object(ow, HX, HY - 3) == KD_O_RAFT && kd_inv_count(hero, KD_I_RAFT) == 0);
+    kd_game_free(g);
+}
+
+// The Sky Key lifted turns Dova Tharn and her guards; the burnt tally, shown
+// even to her levelled lance, sends them down the stair.
+void dova(KdTest *t) {
+    Game *g = kd_game_new(59);
+    if (!g) return;
+    const int S = KD_MAP_SKY_STAIR;
+    Entity *hero = kd_sts_beside(g, S, 15, 4);
+    Entity *d = kd_sts_person(g, KD_N_DOVA_THARN);
+    KD_CHECK(t, d && d->attitude != KD_ATT_HOSTILE);
+    Action get = kd_action_at(KD_V_GET, kd_pos_make(15, 4));
+    get.ground = -1;
+    KD_CHECK(t, kd_game_act(g, &get) != KD_R_REFUSED && kd_flag(g, KD_F_HELD_SKY));
+    KD_CHECK(t, d && d->attitude == KD_ATT_HOSTILE);
+    KD_CHECK(t, kd_st_said_lately(g, "Dova Tharn levels her lance. \"That is the one thing I was told to keep.\"", 12));
+    int guards = 0;
+    for (int i = 1; i < g->ent_count; i++) {
+        const Entity *e = &g->ents[i];
+        if (e->kind == KD_ENT_CREATURE && e->map == S && kd_pos_y(e->pos) <= 11 && e->creature >= KD_C_ASHEN_RAIDER &&
+            e->creature <= KD_C_EMBER_CALLER) {
+            guards++;
+            KD_CHECK(t, e->attitude == KD_ATT_HOSTILE);
+        }
+    }
+    KD_CHECK(t, guards == 2);
+    kd_inv_add(hero, KD_I_BURNT_TALLY, 1);
+    uint32_t before = g->log_total;
+    KD_CHECK(t, kd_st_talk(g, KD_N_DOVA_THARN, "tally") && kd_flag(g, KD_F_DOVA_GONE));
+    // Her threat is not said a second time while she hears the runner out.
+    int threats = 0;
+    for (uint32_t i = 0; i < g->log_total - before && i < 30; i++)
+        threats += !strncmp(kd_st_said(g, (int)i), "Dova Tharn levels her lance.", 28);
+    KD_CHECK(t, threats == 0);
+    KD_CHECK(t, !kd_entity_find_npc(g, KD_N_DOVA_THARN));
+    KD_CHECK(t, kd_st_said_lately(g, "Dova Tharn and her two guards go down the stair without a word.", 8));
+    kd_game_free(g);
+}
+
+}  // namespace
+
+void kd_st_main_quest_scripted(KdTest *t) {
+    int start = t->failed;
+    dova(t);
+    rift(t);
+    deep(t);
+    temple(t);
+    mirrors(t);
+    devices_on_a_new_game(t);
+    small_devices(t);
+    kd_test_group_end(t, "main quest from the opening to both endings (scripted)", start);
+}
+
+// One step of the leader towards the goal by the game's own path finding: the
+// goal itself when it is within the finder's reach, else the farthest tile
+// towards it that the finder can reach.
+static bool step_towards(Game *g, kd_pos goal) {
+    Entity *l = kd_game_leader(g);
+    if (!l) return false;
+    // A foe at the runner's elbow is fought first.
+    for (int i = 1; i < g->ent_count; i++) {
+        const Entity *e = &g->ents[i];
+        if (!e->kind || (e->flags & (KD_EF_DEAD | KD_EF_PARTY)) || e->map != l->map || e->attitude != KD_ATT_HOSTILE) continue;
+        if (kd_dist(e->pos, l->pos) != 1 || kd_entity_has_status(e, KD_ST_FALLEN)) continue;
+        if (kd_sts_act(g, KD_V_ATTACK, e->pos) != KD_R_REFUSED) return true;
+    }
+    kd_pos first = l->pos;
+    int dx = kd_pos_x(goal) - kd_pos_x(l->pos), dy = kd_pos_y(goal) - kd_pos_y(l->pos);
+    int far = kd_max(kd_abs(dx), kd_abs(dy));
+    for (int reach = kd_min(far, KD_PATH_RADIUS - 2); reach > 0 && first == l->pos; reach -= 3) {
+        kd_pos sub = far <= reach ? goal
+                                  : kd_pos_make(kd_pos_x(l->pos) + dx * reach / far, kd_pos_y(l->pos) + dy * reach / far);
+        for (int k = 0; k < 9 && first == l->pos; k++) {
+            kd_pos try_at = k == 0 ? sub : kd_pos_make(kd_pos_x(sub) + kd_dir_dx[k - 1] * 2, kd_pos_y(sub) + kd_dir_dy[k - 1] * 2);
+            if (kd_game_path_step(g, l, try_at, &first) < 0) first = l->pos;
+            // A portal on the way is not walked into unless it is where we go.
+            if (first != goal && kd_map_portal_at(kd_game_map_at(g, l->map), kd_pos_x(first), kd_pos_y(first)))
+                first = l->pos;
+        }
+    }
+    if (first == l->pos) return false;
+    Action a = kd_action_move(kd_pos_x(first) - kd_pos_x(l->pos), kd_pos_y(first) - kd_pos_y(l->pos));
+    if (kd_game_act(g, &a) == KD_R_REFUSED) kd_sts_act(g, KD_V_PASS, l->pos);
+    return true;
+}
+
+bool kd_sts_walk_to(Game *g, int map, kd_pos goal, int reach, int steps) {
+    for (int i = 0; i < steps; i++) {
+        Entity *l = kd_game_leader(g);
+        if (!l || g->game_over) return false;
+        if (l->map == map && kd_dist(l->pos, goal) <= reach) return true;
+        if (l->map != map) return false;
+        if (!step_towards(g, goal)) kd_sts_act(g, KD_V_PASS, l->pos);
+    }
+    Entity *l = kd_game_leader(g);
+    return l && l->map == map && kd_dist(l->pos, goal) <= reach;
+}
+
+namespace {
+
+// Into the next map by walking onto its portal tile.
+bool through(Game *g, int from, kd_pos portal, int to, int steps) {
+    kd_sts_walk_to(g, from, portal, 0, steps);
+    Entity *l = kd_game_leader(g);
+    return l && l->map == to;
+}
+
+// Talks to a person the leader has walked up to.
+bool talk_there(Game *g, int npc, const char *words, int steps) {
+    Entity *p = kd_sts_person(g, npc);
+    if (!p) return false;
+    if (!kd_sts_walk_to(g, p->map, p->pos, 1, steps)) return false;
+    return kd_st_talk(g, npc, words);
+}
+
+// A seasoned runner's body, given again at the start of every errand (a new
+// level works the maxima out afresh): the story's chain is what is played
+// here, not the odds of every fight on the way. No flag or stage is touched.
+void seasoned(Entity *hero) {
+    hero->hp = hero->hp_max = 2000;
+    hero->attr[KD_ATTR_MIGHT] = 30;
+}
+
+bool take_from(Game *g, kd_pos at) {
+    Action get = kd_action_at(KD_V_GET, at);
+    get.ground = -1;
+    return kd_game_act(g, &get) != KD_R_REFUSED;
+}
+
+// The Sky Stair: up the cliff on a rope, the mirrors turned to the lens, Dova
+// Tharn shown the burnt tally, and the Sky Key lifted from its pedestal.
+void sky_key(KdTest *t, Game *g, Entity *hero) {
+    seasoned(hero);
+    const int S = KD_MAP_SKY_STAIR;
+    // The cleft below the Shelf first: one rope tied there opens the way up.
+    kd_inv_add(hero, KD_I_ROPE, 2);
+    for (kd_pos w : {kd_pos_make(110, 76), kd_pos_make(140, 74), kd_pos_make(170, 70)}) kd_sts_walk_to(g, KD_MAP_OVERWORLD, w, 2, 200);
+    KD_CHECK(t, kd_sts_walk_to(g, KD_MAP_OVERWORLD, kd_pos_make(170, 66), 1, 100));
+    KD_CHECK(t, kd_sts_act(g, KD_V_USE, kd_pos_make(170, 66), kd_sts_slot(hero, KD_I_ROPE)) == KD_R_TURN);
+    // Up the cleft on the rope, hand over hand.
+    kd_sts_walk_to(g, KD_MAP_OVERWORLD, kd_pos_make(170, 67), 0, 10);
+    for (int i = 0; i < 6 && kd_pos_y(hero->pos) > 61; i++) {
+        Action up = kd_action_move(0, -1);
+        if (kd_game_act(g, &up) == KD_R_REFUSED) kd_sts_act(g, KD_V_PASS, hero->pos);
+    }
+    KD_CHECK(t, kd_pos_y(hero->pos) == 61 && g->defeats == 0);
+    KD_CHECK(t, kd_sts_walk_to(g, KD_MAP_OVERWORLD, kd_pos_make(178, 22), 1, 200));
+    if (kd_dist(hero->pos, kd_pos_make(178, 22)) > 1) kd_test_printf(t, "  stopped at %d:(%d,%d)", hero->map, kd_pos_x(hero->pos), kd_pos_y(hero->pos));
+    KD_CHECK(t, kd_sts_act(g, KD_V_USE, kd_pos_make(178, 22), kd_sts_slot(hero, KD_I_ROPE)) == KD_R_TURN && hero->map == S);
+    KD_CHECK(t, through(g, S, kd_pos_make(27, 39), S, 60) && kd_dist(hero->pos, kd_pos_make(26, 35)) <= 1);
+    KD_CHECK(t, through(g, S, kd_pos_make(4, 27), S, 80) && kd_dist(hero->pos, kd_pos_make(5, 22)) <= 1);
+    KD_CHECK(t, kd_sts_walk_to(g, S, kd_pos_make(6, 15), 1, 40) && kd_sts_act(g, KD_V_USE, kd_pos_make(6, 15)) == KD_R_TURN);
+    KD_CHECK(t, kd_sts_walk_to(g, S, kd_pos_make(18, 21), 1, 40) && kd_sts_act(g, KD_V_USE, kd_pos_make(18, 21)) == KD_R_TURN);
+    KD_CHECK(t, kd_map_state(kd_game_map_at(g, S), 23, 18) & KD_OS_OPEN);
+    KD_CHECK(t, through(g, S, kd_pos_make(28, 18), S, 40) && kd_pos_y(hero->pos) <= 11);
+    KD_CHECK(t, talk_there(g, KD_N_DOVA_THARN, "tally", 40));
+    KD_CHECK(t, kd_flag(g, KD_F_DOVA_GONE) && !kd_entity_find_npc(g, KD_N_DOVA_THARN));
+    KD_CHECK(t, kd_st_said_lately(g, "Dova Tharn and her two guards go down the stair without a word.", 8));
+    KD_CHECK(t, kd_sts_walk_to(g, S, kd_pos_make(15, 4), 1, 40) && take_from(g, kd_pos_make(15, 4)));
+    KD_CHECK(t, kd_flag(g, KD_F_HELD_SKY) && kd_counter(g, KD_K_KEYS) == 1);
+    KD_CHECK(t, through(g, S, kd_pos_make(28, 10), S, 40));
+    KD_CHECK(t, through(g, S, kd_pos_make(4, 22), S, 60));
+    KD_CHECK(t, through(g, S, kd_pos_make(27, 35), S, 80));
+    KD_CHECK(t, through(g, S, kd_pos_make(4, 45), KD_MAP_OVERWORLD, 80));
+}
+
+// Waypoints on the overworld, each walked to within two tiles.
+void route(Game *g, std::initializer_list<kd_pos> points) {
+    for (kd_pos w : points) kd_sts_walk_to(g, KD_MAP_OVERWORLD, w, 2, 200);
+}
+
+// The Drowned Temple: a raft launched from Reedmere's shore to the isle, the
+// levers thrown west, east, north, and the River Key taken from the dry isle.
+void river_key(KdTest *t, Game *g, Entity *hero) {
+    seasoned(hero);
+    const int T = KD_MAP_DROWNED_TEMPLE;
+    KD_CHECK(t, kd_sts_walk_to(g, KD_MAP_OVERWORLD, kd_pos_make(170, 61), 0, 200));
+    for (int i = 0; i < 8 && kd_pos_y(hero->pos) < 67; i++) {
+        Action down = kd_action_move(0, 1);
+        if (kd_game_act(g, &down) == KD_R_REFUSED) kd_sts_act(g, KD_V_PASS, hero->pos);
+    }
+    route(g, {kd_pos_make(150, 80), kd_pos_make(125, 100), kd_pos_make(100, 115)});
+    KD_CHECK(t, kd_sts_walk_to(g, KD_MAP_OVERWORLD, kd_pos_make(91, 128), 0, 200));
+    kd_inv_add(hero, KD_I_RAFT, 1);
+    KD_CHECK(t, kd_sts_act(g, KD_V_USE, hero->pos, kd_sts_slot(hero, KD_I_RAFT)) == KD_R_TURN);
+    kd_pos raft = kd_pos_nowhere();
+    for (int d = 0; d < 8; d++) {
+        kd_pos p = kd_pos_make(kd_pos_x(hero->pos) + kd_dir_dx[d], kd_pos_y(hero->pos) + kd_dir_dy[d]);
+        if (kd_map_object(kd_game_map_at(g, KD_MAP_OVERWORLD), kd_pos_x(p), kd_pos_y(p)) == KD_O_RAFT && p != kd_pos_make(92, 129)) raft = p;
+    }
+    KD_CHECK(t, raft != kd_pos_nowhere() && kd_sts_act(g, KD_V_USE, raft) == KD_R_TURN);
+    KD_CHECK(t, hero->pos == kd_pos_make(100, 147));
+    KD_CHECK(t, through(g, KD_MAP_OVERWORLD, kd_pos_make(102, 146), T, 10));
+    static const int levers[3][2] = {{1, 17}, {38, 17}, {20, 1}};
+    for (const auto &l : levers) {
+        KD_CHECK(t, kd_sts_walk_to(g, T, kd_pos_make(l[0], l[1]), 1, 120));
+        KD_CHECK(t, kd_sts_act(g, KD_V_USE, kd_pos_make(l[0], l[1])) == KD_R_TURN);
+    }
+    KD_CHECK(t, kd_st_said_lately(g, "The last of the water runs out of the court. The basin isle stands dry.", 8));
+    KD_CHECK(t, kd_sts_walk_to(g, T, kd_pos_make(20, 18), 1, 120) && take_from(g, kd_pos_make(20, 18)));
+    KD_CHECK(t, kd_flag(g, KD_F_HELD_RIVER) && kd_counter(g, KD_K_KEYS) == 2 && kd_flag(g, KD_F_QUAKE_DONE));
+    KD_CHECK(t, through(g, T, kd_pos_make(20, 37), KD_MAP_OVERWORLD, 120));
+    KD_CHECK(t, kd_sts_walk_to(g, KD_MAP_OVERWORLD, kd_pos_make(100, 148), 1, 10) && kd_sts_act(g, KD_V_USE, kd_pos_make(100, 148)) == KD_R_TURN);
+    KD_CHECK(t, hero->pos == kd_pos_make(91, 128) && g->defeats == 0);
+}
+
+// Pushes the block at (x, y) one tile in direction (dx, dy), from behind it.
+bool push_block(Game *g, int map, int x, int y, int dx, int dy) {
+    if (!kd_sts_walk_to(g, map, kd_pos_make(x - dx, y - dy), 0, 60)) return false;
+    return kd_sts_act(g, KD_V_PUSH, kd_pos_make(x, y)) == KD_R_TURN;
+}
+
+// The Rootbound Vault: the thicket cut, the roots burnt, two blocks tipped
+// into the chasm for a bridge, and the Root Key taken from its pedestal.
+void root_key(KdTest *t, Game *g, Entity *hero) {
+    seasoned(hero);
+    const int V = KD_MAP_ROOT_VAULT;
+    kd_inv_add(hero, KD_I_STONE_AXE, 1);
+    kd_inv_add(hero, KD_I_TORCH, 3);
+    route(g, {kd_pos_make(88, 118), kd_pos_make(70, 118), kd_pos_make(50, 135), kd_pos_make(40, 150)});
+    KD_CHECK(t, kd_sts_walk_to(g, KD_MAP_OVERWORLD, kd_pos_make(30, 154), 6, 200));
+    MapInstance *ow = kd_game_map_at(g, KD_MAP_OVERWORLD);
+    for (int tries = 0; tries < 8 && hero->map == KD_MAP_OVERWORLD; tries++) {
+        if (through(g, KD_MAP_OVERWORLD, kd_pos_make(30, 154), V, 30)) break;
+        // Cut the thicket nearest the runner.
+        kd_pos best = kd_pos_nowhere();
+        for (int y = 150; y <= 162; y++)
+            for (int x = 24; x <= 36; x++)
+                if (kd_map_object(ow, x, y) == KD_O_THICKET &&
+                    (best == kd_pos_nowhere() || kd_dist(kd_pos_make(x, y), hero->pos) < kd_dist(best, hero->pos)))
+                    best = kd_pos_make(x, y);
+        if (best == kd_pos_nowhere()) break;
+        kd_sts_walk_to(g, KD_MAP_OVERWORLD, best, 1, 30);
+        kd_sts_act(g, KD_V_USE, best, kd_sts_slot(hero, KD_I_STONE_AXE));
+    }
+    KD_CHECK(t, hero->map == V);
+    KD_CHECK(t, kd_sts_walk_to(g, V, kd_pos_make(20, 32), 1, 20));
+    KD_CHECK(t, kd_sts_act(g, KD_V_USE, kd_pos_make(20, 32), kd_sts_slot(hero, KD_I_TORCH)) != KD_R_REFUSED);
+    // The first block straight north into the near edge of the chasm.
+    bool pushed = true;
+    for (int y = 24; y > 20; y--) pushed = pushed && push_block(g, V, 32, y, 0, -1);
+    MapInstance *vm = kd_game_map_at(g, V);
+    KD_CHECK(t, pushed && kd_map_terrain(vm, 32, 20) == KD_T_STONE_FLOOR);
+    // The second along the gallery, then north over the first into the far edge.
+    for (int i = 0; i < 12 && pushed; i++) {
+        int bx = -1;
+        for (int x = 33; x < 40; x++)
+            if (kd_map_object(vm, x, 27) == KD_O_PUSH_BLOCK) bx = x;
+        if (bx < 0) break;
+        pushed = push_block(g, V, bx, 27, -1, 0);
+    }
+    for (int i = 0; i < 12 && pushed && kd_map_terrain(vm, 32, 19) == KD_T_CHASM; i++) {
+        int by = -1;
+        for (int y = 20; y <= 27; y++)
+            if (kd_map_object(vm, 32, y) == KD_O_PUSH_BLOCK) by = y;
+        if (by < 0) break;
+        pushed = push_block(g, V, 32, by, 0, -1);
+    }
+    KD_CHECK(t, pushed && kd_map_terrain(vm, 32, 19) == KD_T_STONE_FLOOR);
+    KD_CHECK(t, kd_sts_walk_to(g, V, kd_pos_make(23, 14), 1, 80));
+    KD_CHECK(t, kd_sts_act(g, KD_V_USE, kd_pos_make(23, 14), kd_sts_slot(hero, KD_I_TORCH)) != KD_R_REFUSED);
+    KD_CHECK(t, kd_sts_walk_to(g, V, kd_pos_make(18, 10), 1, 40) && take_from(g, kd_pos_make(18, 10)));
+    KD_CHECK(t, kd_flag(g, KD_F_HELD_ROOT) && kd_counter(g, KD_K_KEYS) == 3 && kd_quest_stage(g, KD_Q_MAIN) == 3);
+    // Back over the bridge of blocks, keeping to it.
+    for (kd_pos w : {kd_pos_make(32, 17), kd_pos_make(32, 19), kd_pos_make(32, 21), kd_pos_make(32, 23)})
+        kd_sts_walk_to(g, V, w, 0, 40);
+    KD_CHECK(t, through(g, V, kd_pos_make(20, 37), KD_MAP_OVERWORLD, 120) && g->defeats == 0);
+}
+
+// The lever thrown: RIFT by two uses, DEEP by a use and a push. True when
+// the game ended the way asked.
+bool throw_lever(Game *g, bool deep) {
+    if (!kd_sts_walk_to(g, KD_MAP_SLUICE_HALLS, kd_pos_make(24, 8), 1, 40)) return false;
+    if (kd_sts_act(g, KD_V_USE, kd_pos_make(24, 8)) != KD_R_FREE) return false;
+    int r = kd_sts_act(g, deep ? KD_V_PUSH : KD_V_USE, kd_pos_make(24, 8));
+    return r == KD_R_TURN && g->game_over && kd_flag(g, deep ? KD_F_ENDING_DEEP : KD_F_ENDING_RIFT);
+}
+
+// Nehal's song, Hesk shown the tally, down through the opened court, the
+// three keys set, Irrek beaten, the Heart sung awake; then the lever, once
+// each way (the second from the save made just before).
+void to_the_heart(KdTest *t, Game *g, Entity *hero) {
+    seasoned(hero);
+    const int H = KD_MAP_SLUICE_HALLS;
+    route(g, {kd_pos_make(40, 120), kd_pos_make(60, 90), kd_pos_make(62, 50)});
+    KD_CHECK(t, through(g, KD_MAP_OVERWORLD, kd_pos_make(62, 42), KD_MAP_STEAMHOLLOW, 200));
+    KD_CHECK(t, talk_there(g, KD_N_NEHAL, "song", 120) && kd_quest_stage(g, KD_Q_MAIN) == 4);
+    KD_CHECK(t, through(g, KD_MAP_STEAMHOLLOW, kd_pos_make(3, 24), KD_MAP_OVERWORLD, 120));
+    seasoned(hero);
+    route(g, {kd_pos_make(80, 60), kd_pos_make(100, 64), kd_pos_make(117, 60), kd_pos_make(117, 53)});
+    KD_CHECK(t, talk_there(g, KD_N_HESK, "tally", 200) && kd_flag(g, KD_F_COURT_OPEN));
+    if (!kd_flag(g, KD_F_COURT_OPEN)) kd_test_printf(t, "  to Hesk: stopped at %d:(%d,%d) %s", hero->map, kd_pos_x(hero->pos), kd_pos_y(hero->pos), kd_st_said(g));
+    KD_CHECK(t, kd_map_state(kd_game_map_at(g, KD_MAP_OVERWORLD), 112, 48) & KD_OS_OPEN);
+    KD_CHECK(t, kd_map_state(kd_game_map_at(g, KD_MAP_OVERWORLD), 106, 52) & KD_OS_OPEN);
+    KD_CHECK(t, through(g, KD_MAP_OVERWORLD, kd_pos_make(106, 56), H, 120));
+    KD_CHECK(t, kd_quest_stage(g, KD_Q_MAIN) == 5);
+    static const int sockets[3][3] = {{9, 7, KD_I_KEY_RIVER}, {34, 9, KD_I_KEY_SKY}, {7, 40, KD_I_KEY_ROOT}};
+    for (const auto &k : sockets) {
+        seasoned(hero);
+        // The sky socket stands at the end of the path winding over the lava.
+        if (k[2] == KD_I_KEY_SKY)
+            for (kd_pos w : {kd_pos_make(24, 24), kd_pos_make(39, 23), kd_pos_make(39, 19), kd_pos_make(40, 16),
+                             kd_pos_make(37, 14), kd_pos_make(38, 12), kd_pos_make(42, 11), kd_pos_make(40, 9)})
+                kd_sts_walk_to(g, H, w, 0, 60);
+        // Back down the lava path, and into the hot-ground room by its corridor.
+        if (k[2] == KD_I_KEY_ROOT)
+            for (kd_pos w : {kd_pos_make(42, 11), kd_pos_make(38, 12), kd_pos_make(37, 14), kd_pos_make(40, 16),
+                             kd_pos_make(39, 19), kd_pos_make(39, 23), kd_pos_make(11, 25), kd_pos_make(11, 30),
+                             kd_pos_make(8, 38)})
+                kd_sts_walk_to(g, H, w, 0, 60);
+        KD_CHECK(t, kd_sts_walk_to(g, H, kd_pos_make(k[0], k[1]), 1, 200));
+        if (kd_dist(hero->pos, kd_pos_make(k[0], k[1])) > 1)
+            kd_test_printf(t, "  socket (%d,%d): stopped at %d:(%d,%d)", k[0], k[1], hero->map, kd_pos_x(hero->pos), kd_pos_y(hero->pos));
+        KD_CHECK(t, kd_sts_act(g, KD_V_USE, kd_pos_make(k[0], k[1]), kd_sts_slot(hero, k[2])) == KD_R_TURN);
+    }
+    KD_CHECK(t, kd_map_state(kd_game_map_at(g, H), 24, 21) & KD_OS_OPEN);
+    // Irrek at his post before the Heart, fought until he yields.
+    for (kd_pos w : {kd_pos_make(11, 30), kd_pos_make(11, 25), kd_pos_make(24, 23), kd_pos_make(24, 20)})
+        kd_sts_walk_to(g, H, w, 0, 60);
+    for (int i = 0; i < 300 && !kd_flag(g, KD_F_IRREK_YIELDED); i++) {
+        seasoned(hero);
+        Entity *ir = kd_sts_person(g, KD_N_IRREK);
+        kd_pos at = ir ? ir->pos : kd_pos_make(24, 11);
+        if (!kd_sts_walk_to(g, H, at, 1, 20)) continue;
+        if (ir && ir->attitude == KD_ATT_HOSTILE) kd_sts_act(g, KD_V_ATTACK, ir->pos);
+    }
+    KD_CHECK(t, kd_flag(g, KD_F_IRREK_YIELDED) && kd_quest_stage(g, KD_Q_MAIN) == 6);
+    if (!kd_flag(g, KD_F_IRREK_YIELDED)) {
+        Entity *ir = kd_sts_person(g, KD_N_IRREK);
+        kd_test_printf(t, "  Irrek: %s at %d:(%d,%d) hp %d; runner at (%d,%d): %s", ir ? "here" : "gone", ir ? ir->map : -1,
+                       ir ? kd_pos_x(ir->pos) : -1, ir ? kd_pos_y(ir->pos) : -1, ir ? ir->hp : 0, kd_pos_x(hero->pos),
+                       kd_pos_y(hero->pos), kd_st_said(g));
+    }
+    // What the lever's second seat does, and mercy, from Irrek himself.
+    KD_CHECK(t, talk_there(g, KD_N_IRREK, "lever spare", 20) && kd_flag(g, KD_F_KNOW_DEEP) && kd_flag(g, KD_F_IRREK_SPARED));
+    KD_CHECK(t, kd_sts_walk_to(g, H, kd_pos_make(24, 16), 0, 40));
+    hero->fp = hero->fp_max;
+    KD_CHECK(t, kd_sts_act(g, KD_V_INVOKE, kd_pos_make(24, 15), -1, KD_RITE_OPENING_SONG) == KD_R_TURN);
+    KD_CHECK(t, kd_flag(g, KD_F_HEART_SUNG));
+    KdBuf before = {};
+    KD_CHECK(t, kd_save_to_buf(g, &before));
+    KD_CHECK(t, throw_lever(g, false));
+    char text[2400];
+    kd_story_epilogue(g, text, sizeof text);
+    KD_CHECK(t, starts_with(text, "THE OPEN DOOR.") && ends_with(text, kd_epilogue_irrek_spared));
+    char err[128];
+    Game *other = kd_save_from_buf(before.data, before.len, err, sizeof err);
+    KD_CHECK(t, other != nullptr);
+    if (other) {
+        KD_CHECK(t, throw_lever(other, true));
+        kd_story_epilogue(other, text, sizeof text);
+        KD_CHECK(t, starts_with(text, "THE LONG SLEEP."));
+        kd_game_free(other);
+    }
+    kd_buf_free(&before);
+}
+
+// The opening of the main quest, walked and talked: Mara-Ohn sends the runner
+// with the shard, Nehal in Steamhollow makes a caller of her, and Irrek's
+// burnt tally is fetched from behind the stuck slab of the Broken Ward.
+void opening_played(KdTest *t) {
+    Game *g = kd_game_new(2301);
+    if (!g) return;
+    Entity *hero = kd_entity_get(g, kd_game_hero(g));
+    seasoned(hero);
+    KD_CHECK(t, talk_there(g, KD_N_MARA_OHN, "stone", 40));
+    KD_CHECK(t, kd_quest_stage(g, KD_Q_MAIN) == 1 && kd_inv_count(hero, KD_I_HEARTGLASS_SHARD) == 1);
+    // North to Steamhollow, and to Nehal's hearth.
+    KD_CHECK(t, through(g, KD_MAP_OVERWORLD, kd_pos_make(62, 42), KD_MAP_STEAMHOLLOW, 400));
+    KD_CHECK(t, talk_there(g, KD_N_NEHAL, "shard", 120));
+    KD_CHECK(t, kd_quest_stage(g, KD_Q_MAIN) == 2 && (hero->flags & KD_EF_CALLER) && kd_inv_count(hero, KD_I_CHIME_STONE) == 1);
+    // What Nehal says of the three ways is kept in the journal.
+    KD_CHECK(t, !strstr(kd_journal_text(g, KD_Q_MAIN), "Ibbe"));
+    KD_CHECK(t, through(g, KD_MAP_STEAMHOLLOW, kd_pos_make(3, 24), KD_MAP_OVERWORLD, 120));
+    // The Broken Ward: the pry-bar a runner carries opens Irrek's study.
+    kd_inv_add(hero, KD_I_PRY_BAR, 1);
+    KD_CHECK(t, through(g, KD_MAP_OVERWORLD, kd_pos_make(78, 70), KD_MAP_BROKEN_WARD, 300));
+    KD_CHECK(t, kd_sts_walk_to(g, KD_MAP_BROKEN_WARD, kd_pos_make(12, 5), 1, 80));
+    KD_CHECK(t, kd_sts_act(g, KD_V_USE, kd_pos_make(12, 5)) == KD_R_TURN);
+    KD_CHECK(t, kd_sts_walk_to(g, KD_MAP_BROKEN_WARD, kd_pos_make(11, 11), 1, 40));
+    Action get = kd_action_at(KD_V_GET, kd_pos_make(11, 11));
+    get.ground = -1;
+    kd_game_act(g, &get);
+    KD_CHECK(t, kd_inv_count(hero, KD_I_BURNT_TALLY) == 1);
+    KD_CHECK(t, through(g, KD_MAP_BROKEN_WARD, kd_pos_make(12, 21), KD_MAP_OVERWORLD, 80));
+    sky_key(t, g, hero);
+    river_key(t, g, hero);
+    root_key(t, g, hero);
+    to_the_heart(t, g, hero);
+    kd_game_free(g);
+}
+
+}  // namespace
+
+void kd_st_main_quest_played(KdTest *t) {
+    int start = t->failed;
+    opening_played(t);
+    kd_test_group_end(t, "story: main quest played by actions to both endings", start);
+}
