@@ -21,6 +21,8 @@
 #include "present/kd_ui.h"
 #include "present/kd_view.h"
 #include "rules/kd_newgame.h"
+#include "story/kd_quest.h"
+#include "story/kd_story.h"
 
 namespace {
 
@@ -369,3 +371,33 @@ TEST_F(Screens, TheHintFollowsTheFirstQuest) {
 }
 
 }  // namespace
+
+// Without a stand-in, the Ending shows the story's own telling: the ending's
+// paragraph, then a page for each people and the fates that follow.
+TEST_F(Screens, TheEndingPagesAreTheStorysEpilogue) {
+    kd_screens_set_epilogue(nullptr);
+    for (bool deep : {true, false}) {
+        kd_ui_new_journey(&app, 1);
+        frame();
+        // The set-up of the lever's last moment: Irrek has yielded, the Heart
+        // is sung awake and the deep way is known.
+        kd_quest_set(app.game, KD_Q_MAIN, 6);
+        kd_flag_set(app.game, KD_F_HEART_SUNG, true);
+        kd_flag_set(app.game, KD_F_KNOW_DEEP, true);
+        ASSERT_TRUE(kd_story_ending(app.game, deep));
+        char text[2400];
+        kd_story_epilogue(app.game, text, sizeof text);
+        EXPECT_EQ(strncmp(text, deep ? "THE LONG SLEEP." : "THE OPEN DOOR.", deep ? 15 : 14), 0) << text;
+        int start[KD_ENDING_PAGES], len[KD_ENDING_PAGES];
+        int pages = kd_ending_cut(text, start, len, KD_ENDING_PAGES);
+        EXPECT_GE(pages, 8) << text;  // the ending and the seven peoples at least
+        frame();
+        ASSERT_EQ(kd_ui_screen(), KD_PANEL_ENDING);
+        for (int p = 1; p < pages; p++) key(SDLK_RIGHT);
+        EXPECT_EQ(kd_ui_state()->ending_page, pages - 1);
+        key(SDLK_RETURN);
+        EXPECT_EQ(kd_ui_screen(), KD_PANEL_TITLE);
+        kd_ui_close();
+        frame();
+    }
+}

@@ -9,6 +9,7 @@
 #include "kd_sprites.h"
 #include "kd_text.h"
 #include "kd_ui.h"
+#include "story/kd_story.h"
 #include "present/kd_app_record.h"
 #include "content/kd_story_data.h"
 #include "core/kd_game.h"
@@ -28,7 +29,8 @@ UiState &U() { return *kd_ui_mut(); }
 constexpr uint32_t BOX = 0xe410181eu;
 constexpr float W = KD_CANVAS_W;
 
-KdEpilogueFn epilogue_fn;
+// The story's own telling unless a test hands over another.
+KdEpilogueFn epilogue_fn = kd_story_epilogue;
 uint32_t new_hero_seed;
 
 void box(KdRect r, uint32_t colour) {
@@ -90,7 +92,7 @@ void kd_screens_backdrop(uint32_t clock_ms) {
     }
 }
 
-void kd_screens_set_epilogue(KdEpilogueFn fn) { epilogue_fn = fn; }
+void kd_screens_set_epilogue(KdEpilogueFn fn) { epilogue_fn = fn ? fn : kd_story_epilogue; }
 
 // ------------------------------------------------------------ the title
 

@@ -17,7 +17,8 @@ extern const PanelDef kd_panel_defeat;
 extern const PanelDef kd_panel_ending;
 
 // The story's telling of how the journey ended, written into out (empty when
-// it has not ended). The shell hands it over at start-up.
+// it has not ended): the story's epilogue; a test may hand over another
+// (null restores the story's).
 using KdEpilogueFn = void (*)(const Game *g, char *out, size_t size);
 void kd_screens_set_epilogue(KdEpilogueFn fn);
 
