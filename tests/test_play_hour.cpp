@@ -15,6 +15,9 @@
 #include "rules/kd_inventory.h"
 #include "rules/kd_move.h"
 #include "rules/kd_party.h"
+#include "rules/kd_path.h"
+#include "rules/kd_hooks.h"
+#include "rules/kd_needs.h"
 #include "skills/kd_skills.h"
 #include "story/kd_story.h"
 #include <algorithm>
@@ -35,10 +38,18 @@ std::vector<std::string> kd_talk_chips(Game *g) {
 class Hour : public Play {
   protected:
     void SetUp() override {
+        before = *kd_rules_hooks();
         kd_skills_install();
         kd_story_install();
         Play::SetUp();
     }
+    // The hooks go back to what the tests before found, for the tests after.
+    void TearDown() override {
+        Play::TearDown();
+        kd_rules_set_hooks(nullptr);
+        kd_rules_set_hooks(&before);
+    }
+    RulesHooks before = {};
 };
 
 // ---------------------------------------------------------------- talking
@@ -75,7 +86,6 @@ TEST_F(Hour, ClickingAPersonWalksUpAndTalks) {
     for (int i = 0; i < 4; i++) EXPECT_EQ(log_line(i).find("in the way"), std::string::npos) << log_line(i);
 }
 
-}  // namespace
 
 // The "Ask about" chips: every coloured word the partner said, kept for that
 // person into the next talk, a new one added at the end; "join" where saying it
@@ -120,3 +130,158 @@ TEST(TalkTranscript, ShowsNoHalfLineAtItsTop) {
         EXPECT_EQ(ink, 0) << "a cut line at the transcript's top after '" << scroll << "'";
     }
 }
+
+// ---------------------------------------------------------------- the log
+
+// The same news again and again is one line with a count in the log the HUD
+// shows and its history; other news, or the same words of another kind, start
+// a line of their own. The game's own ring keeps every line as it was said.
+TEST_F(Play, RepeatedNewsIsOneLineWithACount) {
+    MsgHistory *h = kd_hud_history();
+    int ring = g->log_count, held = h->count;
+    for (int i = 0; i < 7; i++) {
+        kd_log(g, KD_LK_PLAIN, "Grandfather Ruun is in the way.");
+        if (i % 3 == 0) frame();  // some arrive together, some a frame apart
+    }
+    frame();
+    EXPECT_EQ(g->log_count, ring + 7);
+    EXPECT_EQ(h->count, held + 1);
+    EXPECT_STREQ(kd_history_line(h, 0)->text, "Grandfather Ruun is in the way. (x7)");
+    kd_log(g, KD_LK_DANGER, "Grandfather Ruun is in the way.");
+    kd_log(g, KD_LK_PLAIN, "No enemy is within reach.");
+    kd_log(g, KD_LK_PLAIN, "No enemy is within reach.");
+    frame();
+    EXPECT_EQ(h->count, held + 3);
+    EXPECT_STREQ(kd_history_line(h, 0)->text, "No enemy is within reach. (x2)");
+    EXPECT_STREQ(kd_history_line(h, 1)->text, "Grandfather Ruun is in the way.");
+    EXPECT_STREQ(kd_history_line(h, 2)->text, "Grandfather Ruun is in the way. (x7)");
+    size_t base = 0;
+    EXPECT_EQ(kd_history_repeats("Sael moves swiftly! (x12)", &base), 12);
+    EXPECT_EQ(base, strlen("Sael moves swiftly!"));
+    EXPECT_EQ(kd_history_repeats("The year (x)", &base), 1);
+    EXPECT_EQ(kd_history_repeats("", &base), 1);
+}
+
+// ---------------------------------------------------------------- walking
+
+// Stepping onto loose things says what lies there, once on arrival.
+TEST_F(Play, SteppingOntoThingsSaysWhatLiesThere) {
+    play("down down");
+    kd_ground_add(g, hero()->map, kd_pos_make(hx() + 1, hy()), KD_I_FLINT_KNIFE, 1, 0);
+    kd_ground_add(g, hero()->map, kd_pos_make(hx() + 3, hy()), KD_I_FLINT_KNIFE, 1, 0);
+    kd_ground_add(g, hero()->map, kd_pos_make(hx() + 3, hy()), KD_I_STONE_AXE, 1, 0);
+    play("right");
+    EXPECT_EQ(log_line(), "You see here: a flint knife.");
+    uint32_t total = g->log_total;
+    play("space");
+    EXPECT_EQ(g->log_total, total) << "waiting there says nothing more: " << log_line();
+    play("right right");
+    EXPECT_EQ(log_line(), "You see here: several things.");
+}
+
+// A clicked walk goes round ground the party has seen to hurt when a way
+// round exists, and across it only when there is none.
+TEST_F(Play, AClickedWalkGoesRoundHotGround) {
+    play("down down");
+    MapInstance *m = kd_game_map_at(g, hero()->map);
+    int x0 = hx(), y0 = hy();
+    // Open grass round a wall of hot ground one tile thick and fifteen long
+    // across the way east: going round costs more steps than the burn would.
+    for (int y = y0 - 10; y <= y0 + 10; y++)
+        for (int x = x0 - 1; x <= x0 + 7; x++) {
+            kd_map_set_terrain(m, x, y, KD_T_SHORT_GRASS);
+            kd_map_set_object(m, x, y, KD_O_NONE, 0);
+            Entity *q = kd_entity_get(g, kd_entity_at(g, m->index, x, y));
+            if (q && !(q->flags & KD_EF_PARTY)) kd_entity_remove(g, kd_entity_id(g, q));
+            m->seen[y * m->w + x] = 1;
+        }
+    for (int y = y0 - 7; y <= y0 + 7; y++) kd_map_set_terrain(m, x0 + 2, y, KD_T_HOT_GROUND);
+    kd_game_update_sight(g);
+    frame();
+    int hurt = 0, hp = hero()->hp;
+    click_tile(x0 + 5, y0);
+    for (int i = 0; i < 30 && ui()->walking; i++) {
+        frame();
+        if (kd_map_terrain(m, hx(), hy()) == KD_T_HOT_GROUND) hurt++;
+    }
+    EXPECT_EQ(hurt, 0) << "walked on hot ground";
+    EXPECT_EQ(hero()->hp, hp);
+    EXPECT_EQ(kd_pos_make(hx(), hy()), kd_pos_make(x0 + 5, y0));
+    // The plain search for beasts still takes the short way across.
+    kd_pos first;
+    kd_entity_place(g, hero(), kd_pos_make(x0, y0));
+    ASSERT_GT(kd_game_path_step(g, hero(), kd_pos_make(x0 + 5, y0), &first), 0);
+    ASSERT_GT(kd_game_walk_step(g, hero(), kd_pos_make(x0 + 5, y0), &first), 0);
+    EXPECT_NE(kd_map_terrain(m, kd_pos_x(first), kd_pos_y(first)), KD_T_HOT_GROUND);
+    // The goal itself on hot ground is still reached.
+    kd_map_set_terrain(m, x0 + 5, y0, KD_T_HOT_GROUND);
+    EXPECT_GT(kd_game_walk_step(g, hero(), kd_pos_make(x0 + 5, y0), &first), 0);
+    EXPECT_EQ(kd_dist(first, hero()->pos), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- companions
+
+class Companion : public Play {
+  protected:
+    Entity *tavi = nullptr;
+    void SetUp() override {
+        Play::SetUp();
+        play("down down");
+        tavi = kd_entity_get(g, kd_entity_find_npc(g, KD_N_TAVI));
+        ASSERT_NE(tavi, nullptr);
+        kd_entity_place(g, tavi, kd_pos_make(hx() + 1, hy()));
+        tavi->map = hero()->map;
+        ASSERT_TRUE(kd_party_join(g, kd_entity_id(g, tavi)));
+    }
+};
+
+// When the hero gets up after a fall, the lead a companion took comes back.
+TEST_F(Companion, TheLeadReturnsToTheHeroWhenHeStands) {
+    Entity *h = hero();
+    kd_entity_fall(g, h);
+    EXPECT_EQ(kd_game_leader(g), tavi) << log_line();
+    kd_entity_heal(g, h, 5);
+    EXPECT_EQ(kd_game_leader(g), h);
+    EXPECT_EQ(log_line(), "Sael takes the lead again.");
+    EXPECT_EQ(kd_ui_actor(g), h);
+}
+
+// A companion with a bow and no arrows readies a hand weapon from its pack,
+// says so once, and then fights with it.
+TEST_F(Companion, OutOfArrowsACompanionReadiesAHandWeapon) {
+    for (int s = 0; s < KD_INV_SLOTS; s++) tavi->inv[s] = InvSlot{};
+    for (int s = 0; s < KD_SLOT_COUNT; s++) tavi->equip[s] = 0;
+    tavi->equip[KD_SLOT_MAIN] = KD_I_SHORT_BOW;
+    tavi->inv[3] = InvSlot{KD_I_STONE_AXE, 1};
+    tavi->tactic = KD_TAC_ASSAULT;
+    kd_pos spot = kd_pos_make(kd_pos_x(tavi->pos) + 2, kd_pos_y(tavi->pos));
+    Entity *rat = kd_entity_get(g, kd_entity_spawn_creature(g, KD_C_BURROW_RAT, tavi->map, spot));
+    ASSERT_NE(rat, nullptr);
+    rat->attitude = KD_ATT_HOSTILE;
+    rat->hp = rat->hp_max = 500;
+    kd_game_update_sight(g);
+    kd_companion_act(g, tavi);
+    EXPECT_EQ(tavi->equip[KD_SLOT_MAIN], KD_I_STONE_AXE);
+    EXPECT_NE(log_line().find("readies the stone axe"), std::string::npos) << log_line();
+    uint32_t total = g->log_total;
+    for (int i = 0; i < 4; i++) kd_companion_act(g, tavi);
+    for (uint32_t i = 0; i < g->log_total - total && i < 8; i++)
+        EXPECT_EQ(log_line((int)i).find("readies"), std::string::npos) << log_line((int)i);
+    EXPECT_EQ(tavi->equip[KD_SLOT_MAIN], KD_I_STONE_AXE);
+}
+
+// Every tactic button says under the pointer what the tactic does.
+TEST(Tactics, EachHasItsOwnLine) {
+    for (int i = 0; i < 5; i++) {
+        std::string tip = kd_tactic_tips[i];
+        EXPECT_EQ(tip.rfind(kd_tactic_names[i], 0), 0u) << tip;
+        EXPECT_GT(tip.size(), strlen(kd_tactic_names[i]) + 20) << tip;
+        EXPECT_EQ(tip.find('\n'), std::string::npos) << tip;
+    }
+}
+
+}  // namespace

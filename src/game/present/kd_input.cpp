@@ -266,7 +266,7 @@ void walk_one(App *app) {
         return;
     }
     kd_pos first;
-    if (kd_game_path_step(g, leader, ui.walk_target, &first) <= 0) {
+    if (kd_game_walk_step(g, leader, ui.walk_target, &first) <= 0) {
         ui.walking = false;
         return;
     }
@@ -300,7 +300,15 @@ void walk_one(App *app) {
     ui.walking = false;
     char who[KD_NAME_MAX + 8];
     kd_entity_name(threat, who, sizeof who);
-    kd_log(g, KD_LK_DANGER, closing ? "You stop: %s comes closer." : "You stop: %s has seen you.", who);
+    // Beyond the view the log says where, as the marker at its edge shows.
+    int tx = kd_pos_x(threat->pos), ty = kd_pos_y(threat->pos);
+    if (kd_view_tile_shown(tx, ty)) {
+        kd_log(g, KD_LK_DANGER, closing ? "You stop: %s comes closer." : "You stop: %s has seen you.", who);
+        return;
+    }
+    const char *way = kd_view_way_word(tx - kd_pos_x(leader->pos), ty - kd_pos_y(leader->pos));
+    kd_log(g, KD_LK_DANGER, closing ? "You stop: %s comes closer, out of view to the %s." : "You stop: %s has seen you, out of view to the %s.",
+           who, way);
 }
 
 // Shows another member: the thing chosen in the last one's pack is no choice in this one's.
@@ -774,7 +782,9 @@ void kd_input_world_mouse(App *app) {
     // Something in the way out of reach: walk up beside it rather than into
     // it, and use it on arrival when it can be used.
     const ObjectDef *od = nullptr;
-    if (d >= 2 && !q && object_present(m, px, py, &od) && (od->flags & KD_OF_BLOCK)) {
+    // A plant to gather answers a click as a bush does, whether it stands in
+    // the way or not: walk up beside it and gather.
+    if (d >= 2 && !q && object_present(m, px, py, &od) && ((od->flags & KD_OF_BLOCK) || od->use == KD_OU_GATHER)) {
         ui.walk_beside = true;
         ui.walk_use = usable_object(m, px, py);
     }
