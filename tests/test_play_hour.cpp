@@ -285,3 +285,84 @@ TEST(Tactics, EachHasItsOwnLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// A fiber plant three tiles off answers a click as a berry bush does: the
+// hero walks up beside it and gathers, rather than walking onto it.
+TEST_F(Play, ClickingAPlantWalksUpAndGathersIt) {
+    play("down down");
+    MapInstance *m = kd_game_map_at(g, hero()->map);
+    int px = hx() + 3, py = hy();
+    kd_map_set_object(m, px, py, KD_O_FIBER_PLANT, 0);
+    kd_game_update_sight(g);
+    frame();
+    click_tile(px, py);
+    for (int i = 0; i < 20 && ui()->walking; i++) frame();
+    EXPECT_EQ(kd_dist(hero()->pos, kd_pos_make(px, py)), 1);
+    EXPECT_NE(hero()->pos, kd_pos_make(px, py));
+    EXPECT_NE(kd_map_state(m, px, py), 0) << "gathered: " << log_line();
+}
+
+// A hostile that has seen the party from beyond the view gets a marker at the
+// view's edge, on its side; one in view, or unaware, gets none. A hurt being
+// in view carries a health bar, a whole one none.
+TEST_F(Play, ThreatsBeyondTheViewAreMarkedAtItsEdge) {
+    play("down down");
+    // A tile in sight but outside the view, below or beside it.
+    const MapInstance *vm = kd_game_map_at(g, hero()->map);
+    kd_pos spot = hero()->pos;
+    for (int d = 5; d <= 9 && spot == hero()->pos; d++)
+        for (int k = 0; k < 8 && spot == hero()->pos; k++) {
+            int x = hx() + d * kd_dir_dx[k], y = hy() + d * kd_dir_dy[k];
+            if (kd_map_visible(vm, x, y) && !kd_view_tile_shown(x, y) && kd_game_tile_free(g, hero()->map, x, y, nullptr))
+                spot = kd_pos_make(x, y);
+        }
+    ASSERT_NE(spot, hero()->pos);
+    Entity *w = kd_entity_get(g, kd_entity_spawn_creature(g, KD_C_DIRE_WOLF, hero()->map, spot));
+    ASSERT_NE(w, nullptr);
+    w->attitude = KD_ATT_HOSTILE;
+    w->flags |= KD_EF_AWARE;
+    kd_game_update_sight(g);
+    frame();
+    KdEdgeMark marks[4];
+    bool seen = kd_map_visible(kd_game_map_at(g, w->map), kd_pos_x(spot), kd_pos_y(spot));
+    ASSERT_TRUE(seen) << "the test wants the wolf in sight beyond the view";
+    ASSERT_FALSE(kd_view_tile_shown(kd_pos_x(spot), kd_pos_y(spot)));
+    ASSERT_EQ(kd_view_edge_marks(marks, 4), 1);
+    EXPECT_EQ(marks[0].id, kd_entity_id(g, w));
+    KdRect here;
+    ASSERT_TRUE(kd_view_tile_rect(hx(), hy(), &here));
+    // On the side the wolf is on.
+    int sx = kd_pos_x(spot) - hx(), sy = kd_pos_y(spot) - hy();
+    if (sx) {
+        EXPECT_EQ(marks[0].x > here.x + 32, sx > 0) << sx;
+    }
+    if (sy) {
+        EXPECT_EQ(marks[0].y > here.y + 32, sy > 0) << sy;
+    }
+    EXPECT_STREQ(kd_view_way_word(9, 0), "east");
+    EXPECT_STREQ(kd_view_way_word(-3, 4), "south-west");
+    w->flags &= (uint16_t)~KD_EF_AWARE;
+    w->move_stamp = g->act_count - 1;
+    frame();
+    EXPECT_EQ(kd_view_edge_marks(marks, 4), 0);
+    // In view and hurt: a bar under its feet.
+    kd_entity_place(g, w, kd_pos_make(hx() + 2, hy()));
+    kd_game_update_sight(g);
+    w->hp = w->hp_max;
+    std::vector<uint8_t> whole = picture(app.clock_ms + 16);
+    w->hp = (int16_t)(w->hp_max / 2);
+    std::vector<uint8_t> hurt = picture(app.clock_ms + 16);
+    KdRect r;
+    ASSERT_TRUE(kd_view_tile_rect(hx() + 2, hy(), &r));
+    int changed = 0;
+    for (int y = (int)(r.y + 0.9f * 64); y < (int)(r.y + 64); y++)
+        for (int x = (int)r.x; x < (int)(r.x + 64); x++) {
+            size_t i = ((size_t)y * 1280 + x) * 4;
+            if (hurt[i] != whole[i] || hurt[i + 1] != whole[i + 1]) changed++;
+        }
+    EXPECT_GT(changed, 40) << "no health bar under the hurt wolf";
+}
+
+}  // namespace
