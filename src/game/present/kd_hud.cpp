@@ -25,6 +25,17 @@
 #include <cstdio>
 #include <cstring>
 
+// ------------------------------------------------------------ tactics
+
+// What each tactic makes a companion do, one line each, under the pointer.
+const char *const kd_tactic_tips[5] = {
+    "Assault: goes straight for the nearest foe and fights it.",
+    "Skirmish: keeps a bowshot from foes and shoots; without a bow or sling, guards.",
+    "Guard: stays by the leader and strikes any foe that comes close.",
+    "Flee: keeps away from every foe and back towards the leader.",
+    "Command: you give its orders in combat mode; left alone it only defends itself.",
+};
+
 namespace {
 
 constexpr int GRAIN_SIDE = 128;
@@ -299,7 +310,9 @@ void draw_party_row(App *app, Game *g, int i, KdRect row) {
     kd_text_centred(0, 12, chip_r, down ? KD_COL_DANGER : KD_COL_TEXT_DIM, chip);
     bool chip_taken = false;
     if (chip_hover) {
-        kd_tooltip_set("Tactic in combat mode.\nClick to change.");
+        char tip[160];
+        snprintf(tip, sizeof tip, "%s\nClick to change.", kd_tactic_tips[e->tactic < 5 ? e->tactic : 0]);
+        kd_tooltip_set(tip);
         if (!down) kd_cursor_want(KD_CURSOR_HAND);
     }
     if (!down && kd_ui_click(chip_r, 1)) {
@@ -449,6 +462,7 @@ void draw_sheet(App *app, Game *g, Entity *e, KdRect a) {
     float x = a.x;
     for (int i = 0; i < 5; i++) {
         KdRect b = {x, y, widths[i] * shrink, 24};
+        if (kd_ui_hover(b)) kd_tooltip_set(kd_tactic_tips[i]);
         if (kd_text_button(b, kd_tactic_names[i], nullptr, e->tactic == i, 0) && e->tactic != i)
             kd_party_set_tactic(g, e, i);
         x += b.w + 4;
@@ -1002,7 +1016,38 @@ void kd_history_clear(MsgHistory *h) {
     h->synced = false;
 }
 
+int kd_history_repeats(const char *line, size_t *base_len) {
+    size_t len = line ? strlen(line) : 0;
+    if (base_len) *base_len = len;
+    if (len < 6 || line[len - 1] != ')') return 1;
+    size_t i = len - 1;
+    int n = 0, scale = 1;
+    while (i > 0 && line[i - 1] >= '0' && line[i - 1] <= '9' && scale <= 100000) {
+        n += (line[i - 1] - '0') * scale;
+        scale *= 10;
+        i--;
+    }
+    if (scale == 1 || n < 2 || i < 4 || line[i - 1] != 'x' || line[i - 2] != '(' || line[i - 3] != ' ') return 1;
+    if (base_len) *base_len = i - 3;
+    return n;
+}
+
 void kd_history_push(MsgHistory *h, int kind, const char *text) {
+    // The same news again (a key held into a person, a blow that keeps missing)
+    // is not shown twice: the newest line counts it, "... (x7)".
+    if (h->count > 0 && text && text[0]) {
+        HistoryLine *last = &h->lines[(h->head + h->count - 1) % KD_HISTORY_LINES];
+        size_t base = 0;
+        int n = kd_history_repeats(last->text, &base);
+        if (last->kind == kind && strlen(text) == base && !strncmp(last->text, text, base)) {
+            char count[16];
+            snprintf(count, sizeof count, " (x%d)", n + 1);
+            if (base + strlen(count) < sizeof last->text) {
+                snprintf(last->text + base, sizeof last->text - base, "%s", count);
+                return;
+            }
+        }
+    }
     int idx;
     if (h->count < KD_HISTORY_LINES) {
         idx = (h->head + h->count) % KD_HISTORY_LINES;
@@ -1034,8 +1079,9 @@ void kd_history_sync(MsgHistory *h, const Game *g, uint32_t gen) {
         if (!l) continue;
         // Reading back keeps looking at the same lines while news arrives.
         bool back = h->offset > 0 && h->offset < h->count - 1;
+        int held = h->count, head = h->head;
         kd_history_push(h, l->kind, l->text);
-        if (back) h->offset++;
+        if (back && (h->count != held || h->head != head)) h->offset++;
     }
     if (h->offset > h->count - 1) h->offset = h->count > 0 ? h->count - 1 : 0;
 }

@@ -74,6 +74,8 @@ void kd_world_frame_draw(void);
 
 // Per-frame texts. Both are cleared when the frame starts.
 void kd_tooltip_set(const char *text);
+// One line for each tactic, in the order of kd_tactic_names.
+extern const char *const kd_tactic_tips[5];
 void kd_hint_set(const char *text);
 const char *kd_hint_text(void);
 void kd_hud_frame_start(void);
@@ -117,7 +119,12 @@ struct MsgHistory {
 };
 
 void kd_history_clear(MsgHistory *h);
+// Adds a line; the same text and kind as the newest line is not added again but
+// counted on it: "... (x2)", "... (x3)".
 void kd_history_push(MsgHistory *h, int kind, const char *text);
+// How many times a held line counts its text: 1 for a plain line, N for one
+// ending in " (xN)"; *base_len receives the length of the text before the count.
+int kd_history_repeats(const char *line, size_t *base_len);
 // Takes the lines the game logged since the last sync, oldest first; starts
 // over from the game's ring when the game is another one (gen) or its total
 // went down.

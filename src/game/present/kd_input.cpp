@@ -150,6 +150,18 @@ void enter_targeting(App *app, int verb, Entity *actor, int slot, int count, int
         found++;
         only = kd_pos_make(ax + ox[k], ay + oy[k]);
     }
+    // Nobody beside the actor but a verb that reaches two tiles (talk, a spear):
+    // the one being in sight two tiles off is the one meant.
+    if (found == 0 && range == 2) {
+        const MapInstance *m = kd_game_map_at(g, actor->map);
+        for (int y = ay - 2; y <= ay + 2; y++)
+            for (int x = ax - 2; x <= ax + 2; x++) {
+                if (kd_abs(x - ax) < 2 && kd_abs(y - ay) < 2) continue;
+                if (!kd_map_visible(m, x, y) || !kd_target_valid(g, actor, verb, slot, x, y)) continue;
+                found++;
+                only = kd_pos_make(x, y);
+            }
+    }
     bool own = (verb == KD_V_GET || verb == KD_V_DROP) && kd_target_valid(g, actor, verb, slot, ax, ay);
     if (verb == KD_V_DROP && own) return;
     if (verb == KD_V_GET && found == 0) return;
@@ -214,6 +226,29 @@ void targeting_key(App *app, const InputEvent *ev) {
     }
 }
 
+// The person walked up to may have moved on: the walk follows them while the
+// party still sees them on this map.
+bool follow_talker(Game *g, const Entity *leader) {
+    UiState &ui = U();
+    const Entity *q = kd_entity_get(g, ui.walk_talk);
+    if (!q || q->map != leader->map || !kd_map_visible(kd_game_map_at(g, leader->map), kd_pos_x(q->pos), kd_pos_y(q->pos)))
+        return false;
+    ui.walk_target = q->pos;
+    return true;
+}
+
+// Beside what the walk went for: use it, or talk to the person, and stop.
+void arrive_beside(App *app) {
+    UiState &ui = U();
+    ui.walking = false;
+    if (ui.walk_talk) {
+        ui.walk_talk = 0;
+        kd_ui_act(app, KD_V_TALK, ui.walk_target, -1, 0);
+        return;
+    }
+    if (ui.walk_use) kd_ui_act(app, KD_V_USE, ui.walk_target, -1, 0);
+}
+
 void walk_one(App *app) {
     Game *g = app->game;
     UiState &ui = U();
@@ -222,13 +257,16 @@ void walk_one(App *app) {
         ui.walking = false;
         return;
     }
-    if (ui.walk_beside && kd_dist(leader->pos, ui.walk_target) <= 1) {
+    if (ui.walk_talk && !follow_talker(g, leader)) {
         ui.walking = false;
-        if (ui.walk_use) kd_ui_act(app, KD_V_USE, ui.walk_target, -1, 0);
+        return;
+    }
+    if (ui.walk_beside && kd_dist(leader->pos, ui.walk_target) <= 1) {
+        arrive_beside(app);
         return;
     }
     kd_pos first;
-    if (kd_game_path_step(g, leader, ui.walk_target, &first) <= 0) {
+    if (kd_game_walk_step(g, leader, ui.walk_target, &first) <= 0) {
         ui.walking = false;
         return;
     }
@@ -246,9 +284,12 @@ void walk_one(App *app) {
         return;
     }
     // Beside the thing in the way: stop there, and use it when it can be used.
-    if (ui.walk_beside && kd_dist(leader->pos, ui.walk_target) <= 1) {
+    if (ui.walk_talk && !follow_talker(g, leader)) {
         ui.walking = false;
-        if (ui.walk_use) kd_ui_act(app, KD_V_USE, ui.walk_target, -1, 0);
+        return;
+    }
+    if (ui.walk_beside && kd_dist(leader->pos, ui.walk_target) <= 1) {
+        arrive_beside(app);
         return;
     }
     // A beast that has not noticed the party and keeps its place does not stop
@@ -259,7 +300,15 @@ void walk_one(App *app) {
     ui.walking = false;
     char who[KD_NAME_MAX + 8];
     kd_entity_name(threat, who, sizeof who);
-    kd_log(g, KD_LK_DANGER, closing ? "You stop: %s comes closer." : "You stop: %s has seen you.", who);
+    // Beyond the view the log says where, as the marker at its edge shows.
+    int tx = kd_pos_x(threat->pos), ty = kd_pos_y(threat->pos);
+    if (kd_view_tile_shown(tx, ty)) {
+        kd_log(g, KD_LK_DANGER, closing ? "You stop: %s comes closer." : "You stop: %s has seen you.", who);
+        return;
+    }
+    const char *way = kd_view_way_word(tx - kd_pos_x(leader->pos), ty - kd_pos_y(leader->pos));
+    kd_log(g, KD_LK_DANGER, closing ? "You stop: %s comes closer, out of view to the %s." : "You stop: %s has seen you, out of view to the %s.",
+           who, way);
 }
 
 // Shows another member: the thing chosen in the last one's pack is no choice in this one's.
@@ -500,6 +549,7 @@ void kd_ui_walk_to(App *app, int x, int y) {
     ui.walk_target = kd_pos_make(x, y);
     ui.walk_beside = false;
     ui.walk_use = false;
+    ui.walk_talk = 0;
 }
 
 void kd_ui_solo(App *app, int index) {
@@ -732,9 +782,16 @@ void kd_input_world_mouse(App *app) {
     // Something in the way out of reach: walk up beside it rather than into
     // it, and use it on arrival when it can be used.
     const ObjectDef *od = nullptr;
-    if (d >= 2 && !q && object_present(m, px, py, &od) && (od->flags & KD_OF_BLOCK)) {
+    // A plant to gather answers a click as a bush does, whether it stands in
+    // the way or not: walk up beside it and gather.
+    if (d >= 2 && !q && object_present(m, px, py, &od) && ((od->flags & KD_OF_BLOCK) || od->use == KD_OU_GATHER)) {
         ui.walk_beside = true;
         ui.walk_use = usable_object(m, px, py);
+    }
+    // A person out of reach: walk up beside them and talk, rather than bump.
+    if (q && !(q->flags & KD_EF_PARTY) && q->kind == KD_ENT_PERSON) {
+        ui.walk_beside = true;
+        ui.walk_talk = kd_entity_id(g, q);
     }
 }
 

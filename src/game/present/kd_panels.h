@@ -8,6 +8,7 @@
 #include "core/kd_base.h"
 
 struct App;
+struct Game;
 struct InputEvent;
 
 // The large panel rectangle, and where a w x h dialog sits in the world.
@@ -50,6 +51,12 @@ extern const PanelDef kd_panel_journal;
 void kd_panel_talk_update(App *app);
 // The words to ask about, drawn in the actions region while Talk is open.
 void kd_talk_words_draw(App *app, KdRect r);
+// The "Ask about" chips of the open talk, in the order they are shown.
+struct TalkChip {
+    const char *label, *key;
+};
+enum { KD_TALK_CHIPS_MAX = 56 };
+int kd_talk_chip_list(Game *g, TalkChip *out, int max);
 // Says a word to the open talk as the player would, into the transcript.
 void kd_talk_panel_say(App *app, const char *word, const char *shown);
 extern const PanelDef kd_panel_menu;

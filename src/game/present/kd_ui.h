@@ -78,6 +78,7 @@ struct UiState {
     kd_pos walk_target;
     bool walk_beside;         // the target is in the way: stop beside it
     bool walk_use;            // and use it there
+    kd_eid walk_talk;         // a person walked up to, followed where they go and talked to beside
     bool queued;
     int queued_dx, queued_dy;
     uint32_t last_step_ms;

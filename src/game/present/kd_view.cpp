@@ -7,6 +7,9 @@
 #include "kd_sprites.h"
 #include "kd_terrain.h"
 #include "kd_text.h"
+#include "kd_hud.h"
+#include "kd_ui.h"
+#include "kd_input.h"
 #include "present/kd_app_record.h"
 #include "core/kd_time.h"
 #include "content/kd_creatures.h"
@@ -498,6 +501,71 @@ void beings_row(const Frame &f, int y) {
     }
 }
 
+// A hurt being in sight carries a thin bar of its health under its feet, in
+// the colours of the party's own bars; none at full health or lying fallen.
+void health_bars(const Frame &f) {
+    for (int i = 0; i < rows.nb; i++) {
+        const Entity *e = &f.g->ents[rows.beings[i]];
+        if (e->hp_max <= 0 || e->hp >= e->hp_max || kd_entity_has_status(e, KD_ST_FALLEN)) continue;
+        float tx, ty;
+        drawn_pos(f, e, &tx, &ty);
+        float x = tile_cx(tx) + 0.16f * 64, y = tile_cy(ty) + 0.93f * 64, w = 0.68f * 64;
+        float part = e->hp > 0 ? (float)e->hp / (float)e->hp_max : 0;
+        uint32_t col = kd_entity_has_status(e, KD_ST_POISONED) ? KD_COL_GREEN
+                       : e->hp * 4 <= e->hp_max               ? KD_COL_DANGER
+                                                               : KD_COL_HEALTH;
+        kd_fill_rect(KdRect{x - 1, y - 1, w + 2, 6}, 0xc0000000u);
+        kd_fill_rect(KdRect{x, y, w * part, 4}, col);
+    }
+}
+
+// Foes that have seen the party, or are coming on, can stand in sight beyond the
+// edge of the view: each gets a marker on the edge, pointing the way to it,
+// with its name and where it is under the pointer.
+enum { EDGE_MARKS_MAX = 16 };
+KdEdgeMark edge_marks[EDGE_MARKS_MAX];
+int edge_mark_count;
+
+bool coming_on(const Game *g, const Entity *e) {
+    const uint32_t idle = KD_ST_BIT(KD_ST_ASLEEP) | KD_ST_BIT(KD_ST_STUNNED) | KD_ST_BIT(KD_ST_CALMED) |
+                          KD_ST_BIT(KD_ST_FALLEN);
+    if ((e->flags & (KD_EF_PARTY | KD_EF_DEAD | KD_EF_HIDDEN)) || e->attitude != KD_ATT_HOSTILE) return false;
+    if (e->status & idle) return false;
+    return (e->flags & KD_EF_AWARE) || e->move_stamp == g->act_count;
+}
+
+void edge_marks_draw(const Frame &f) {
+    edge_mark_count = 0;
+    const Camera &c = st.cam;
+    if (!f.actor) return;
+    for (int i = 1; i < KD_MAX_ENTS && edge_mark_count < EDGE_MARKS_MAX; i++) {
+        const Entity *e = &f.g->ents[i];
+        if (e->kind == KD_ENT_EMPTY || e->map != f.m->index || !coming_on(f.g, e)) continue;
+        int x = kd_pos_x(e->pos), y = kd_pos_y(e->pos);
+        if (!kd_map_visible(f.m, x, y) || kd_view_tile_shown(x, y)) continue;
+        float cx = tile_cx((float)x) + 32, cy = tile_cy((float)y) + 32;
+        const float inset = 16;
+        float mx = cx < c.world.x + inset ? c.world.x + inset : cx > c.world.x + c.world.w - inset ? c.world.x + c.world.w - inset : cx;
+        float my = cy < c.world.y + inset ? c.world.y + inset : cy > c.world.y + c.world.h - inset ? c.world.y + c.world.h - inset : cy;
+        edge_marks[edge_mark_count++] = KdEdgeMark{(kd_eid)i, mx, my};
+        // A dark ring, the danger colour, and a pip on the side the foe is on.
+        kd_disc(mx, my, 12, 0xd0000000u);
+        kd_disc(mx, my, 9, KD_COL_DANGER);
+        float dx = cx - mx, dy = cy - my, len = std::sqrt(dx * dx + dy * dy);
+        if (len > 0.5f) kd_disc(mx + dx / len * 12, my + dy / len * 12, 4, KD_COL_DANGER);
+        kd_text_centred(1, 12, KdRect{mx - 9, my - 9, 18, 18}, 0xff000000u, "!");
+        KdRect hit = {mx - 14, my - 14, 28, 28};
+        if (kd_ui_hover(hit)) {
+            char who[KD_NAME_MAX + 8], tip[120];
+            kd_entity_name_cap(e, who, sizeof who);
+            int ax = kd_pos_x(f.actor->pos), ay = kd_pos_y(f.actor->pos);
+            snprintf(tip, sizeof tip, "%s, %d paces to the %s", who, kd_dist(f.actor->pos, e->pos),
+                     kd_view_way_word(x - ax, y - ay));
+            kd_tooltip_set(tip);
+        }
+    }
+}
+
 // --- the frame --------------------------------------------------------------
 
 const Entity *acting_member(const Game *g) {
@@ -722,8 +790,37 @@ void kd_view_draw(KdRect rect, uint32_t now) {
     light_draw(f);
     fx_fire(f);
     fx_events(f);
+    health_bars(f);
     cursors_draw(f);
+    edge_marks_draw(f);
     kd_clip(nullptr);
+}
+
+bool kd_view_tile_shown(int x, int y) {
+    const Camera &c = st.cam;
+    if (!c.valid) return false;
+    float x0 = c.ox + (float)KD_TILE * x, y0 = c.oy + (float)KD_TILE * y;
+    return x0 >= c.world.x - 0.5f && y0 >= c.world.y - 0.5f && x0 + KD_TILE <= c.world.x + c.world.w + 0.5f &&
+           y0 + KD_TILE <= c.world.y + c.world.h + 0.5f;
+}
+
+const char *kd_view_way_word(int dx, int dy) {
+    // Eight ways; a way mostly along one axis is named by that axis alone.
+    int sx = (dx > 0) - (dx < 0), sy = (dy > 0) - (dy < 0);
+    if (sx && sy) {
+        if (kd_abs(dx) > 2 * kd_abs(dy)) sy = 0;
+        else if (kd_abs(dy) > 2 * kd_abs(dx)) sx = 0;
+    }
+    static const char *const words[3][3] = {{"north-west", "north", "north-east"},
+                                            {"west", "here", "east"},
+                                            {"south-west", "south", "south-east"}};
+    return words[sy + 1][sx + 1];
+}
+
+int kd_view_edge_marks(KdEdgeMark *out, int max) {
+    int n = edge_mark_count < max ? edge_mark_count : max;
+    for (int i = 0; i < n && out; i++) out[i] = edge_marks[i];
+    return n;
 }
 
 bool kd_view_tile_rect(int x, int y, KdRect *out) {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include "kd_platform.h"
+#include "core/kd_base.h"
 
 struct App;
 struct Entity;
@@ -34,6 +35,17 @@ int kd_view_object_sprite(int object, int state);
 bool kd_view_tile_rect(int x, int y, KdRect *out);
 // The tile under a canvas point, false when none.
 bool kd_view_tile_at(float cx, float cy, int *x, int *y);
+// Whether a tile lies wholly inside the world view of the last frame.
+bool kd_view_tile_shown(int x, int y);
+// "north", "south-west" ...: the way from one tile to another, for the log.
+const char *kd_view_way_word(int dx, int dy);
+// The markers of the last frame at the edge of the view, one for each foe that
+// has the party in sight but stands outside the view.
+struct KdEdgeMark {
+    kd_eid id;
+    float x, y;  // centre of the marker on the canvas
+};
+int kd_view_edge_marks(KdEdgeMark *out, int max);
 // True while the party's last step is still sliding; never in headless runs.
 bool kd_view_sliding(void);
 // Set by the UI every frame: the hovered tile, and the targeting cursor with

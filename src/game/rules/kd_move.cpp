@@ -135,6 +135,29 @@ bool arrival_free(const Game *g, int map, int x, int y, const void *e) {
 
 // ------------------------------------------------------------ the move verb
 
+// The leader has just stepped onto a tile: what lies loose there is said once,
+// on arrival ("You see here: a flint knife."), never again while it stands.
+static void tell_ground(Game *g, const Entity *e) {
+    const GroundStack *one = nullptr;
+    int n = 0;
+    for (int i = kd_ground_next_at(g, e->map, e->pos, -1); i >= 0; i = kd_ground_next_at(g, e->map, e->pos, i)) {
+        const GroundStack *s = &g->ground[i];
+        if (s->flags & (KD_GS_INSIDE | KD_GS_FIXED) || !kd_item_def(s->item)) continue;
+        one = s;
+        n++;
+    }
+    if (n == 0) return;
+    if (n > 1) {
+        kd_log(g, KD_LK_PLAIN, "You see here: several things.");
+        return;
+    }
+    const ItemDef *d = kd_item_def(one->item);
+    char what[96];
+    if (one->count > 1) snprintf(what, sizeof what, "%d x %s", one->count, d->name);
+    else snprintf(what, sizeof what, "%s%s", kd_article(d->name), d->name);
+    kd_log(g, KD_LK_PLAIN, "You see here: %s.", what);
+}
+
 int kd_verb_move(Game *g, Entity *e, Action *a) {
     int dx = sign(a->dx), dy = sign(a->dy);
     if (!dx && !dy) return KD_R_REFUSED;
@@ -186,7 +209,9 @@ int kd_verb_move(Game *g, Entity *e, Action *a) {
     if (g->defeats != defeats || !e->kind || (e->flags & KD_EF_DEAD) || !kd_entity_can_act(e)) return KD_R_TURN;
     kd_event_sound(g, KD_SND_STEP);
     if (e == kd_game_leader(g) && !g->party.solo && !g->party.combat) kd_party_follow(g, e);
+    int map = e->map;
     travel_if_portal(g, e, m, e->pos);
+    if (e == kd_game_leader(g) && e->map == map) tell_ground(g, e);
     return KD_R_TURN;
 }
 

@@ -95,6 +95,7 @@ void kd_entity_heal(Game *g, Entity *e, int amount) {
         e->hp = 0;
         e->quiet_turns = 0;
         if (e->name[0]) kd_log(g, KD_LK_GOOD, "%s stirs and gets up.", e->name);
+        kd_party_stands_again(g, e);
     }
     int before = e->hp;
     int hp = kd_min(e->hp_max, e->hp + amount);

@@ -14,6 +14,7 @@
 #include "content/kd_creatures.h"
 #include "content/kd_items.h"
 #include "rules/kd_growth.h"
+#include "rules/kd_newgame.h"
 #include "rules/kd_inventory.h"
 #include "core/kd_log.h"
 #include <cstdio>
@@ -84,6 +85,25 @@ bool strike_any(Game *g, Entity *e) {
     if (!q || !can_strike(g, e, q)) return false;
     strike(g, e, q);
     return true;
+}
+
+// A member whose bow or sling has nothing left to shoot does not keep drawing
+// an empty string: it readies the best hand weapon in its pack (the readying
+// is said once, by the pack) and fights by its tactic with that.
+bool ready_melee(Game *g, Entity *e) {
+    const ItemDef *w = kd_entity_weapon(e);
+    if (!w || w->range == 0 || w->ammo == 0 || (w->flags & KD_IF_THROWN) || kd_combat_ammo(e)) return false;
+    int best = -1, best_hit = 0;
+    for (int s = 0; s < KD_INV_SLOTS; s++) {
+        const ItemDef *d = kd_item_def(e->inv[s].item);
+        if (!e->inv[s].count || !d || d->kind != KD_IK_WEAPON || d->slot != KD_SLOT_MAIN || d->range > 0) continue;
+        int hit = d->dmg_dice * (d->dmg_sides + 1) + 2 * d->dmg_bonus;
+        if (best < 0 || hit > best_hit) {
+            best = s;
+            best_hit = hit;
+        }
+    }
+    return best >= 0 && kd_inv_equip(g, e, best);
 }
 
 // A member badly hurt and free of the last dose tends itself from its pack.
@@ -326,6 +346,24 @@ bool kd_party_set_solo(Game *g, int index) {
     return true;
 }
 
+void kd_party_stands_again(Game *g, const Entity *e) {
+    if (!g || !e || e->kind == KD_ENT_EMPTY || kd_game_hero(g) != kd_entity_id(g, e)) return;
+    Party *p = &g->party;
+    int idx = -1;
+    for (int i = 0; i < p->count; i++)
+        if (p->member[i] == kd_entity_id(g, e)) idx = i;
+    if (idx < 0 || idx == p->leader || p->solo) return;
+    const Entity *now = member_at(g, p->leader);
+    if (now && now->map != e->map) return;
+    // The hero leads again; in a fight the turn order goes on as it was.
+    p->leader = (uint8_t)idx;
+    if (!p->combat) p->acting = (uint8_t)idx;
+    char who[KD_NAME_MAX + 8];
+    kd_entity_name_cap(e, who, sizeof who);
+    kd_log(g, KD_LK_SYSTEM, "%s takes the lead again.", who);
+    kd_game_update_sight(g);
+}
+
 void kd_party_set_leader(Game *g, int index) {
     if (g && index >= 0 && index < g->party.count) g->party.leader = (uint8_t)index;
 }
@@ -357,6 +395,7 @@ void kd_companion_act(Game *g, Entity *e) {
         if (far) kd_ai_step_towards(g, e, leader->pos);
         return;
     }
+    if ((e->flags & KD_EF_PARTY) && ready_melee(g, e)) return;
     int d = kd_dist(e->pos, foe->pos);
     if (tactic == KD_TAC_SKIRMISH && !kd_party_shoots(e)) tactic = KD_TAC_GUARD;
     switch (tactic) {

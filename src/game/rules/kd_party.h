@@ -28,6 +28,9 @@ bool kd_party_set_tactic(Game *g, Entity *e, int tactic);
 void kd_party_follow(Game *g, Entity *mover);
 bool kd_party_set_solo(Game *g, int index);
 void kd_party_set_leader(Game *g, int index);
+// The hero is on their feet again: the lead a companion took when the hero
+// fell comes back to the hero (not while the party goes solo).
+void kd_party_stands_again(Game *g, const Entity *e);
 
 // Outside combat mode (and in solo): a member other than the leader strikes a
 // foe standing next to it, if there is one.

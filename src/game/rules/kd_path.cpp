@@ -471,9 +471,19 @@ struct GameCtx {
     int ox, oy;
     bool ordinary;  // neither large nor a swimmer
     bool flies;
+    bool shun_hurt;  // the party's own walk: ground it knows to hurt is no way at all
     const PlainGround *pg;
     uint8_t occ[kCells];
 };
+
+// Ground that hurts whoever walks on it without shoes or a hide: hot ground,
+// stinging plants, the breathing steam flats, once the party has seen it.
+bool known_hurt(const GameCtx *c, int x, int y) {
+    if (!kd_map_inside(c->m, x, y) || !kd_map_seen(c->m, x, y)) return false;
+    int t = kd_map_terrain(c->m, x, y);
+    const TerrainDef *d = &kd_terrain_defs[t];
+    return t == KD_T_STEAM_FLAT || ((d->flags & KD_TF_HAZARD) && d->hazard > 0);
+}
 
 int occupancy(const GameCtx *c, int x, int y) {
     int wx = x - c->ox, wy = y - c->oy;
@@ -520,6 +530,7 @@ int game_cost_rules(const GameCtx *c, int x, int y) {
 // every search, is read straight off the tables; the rest goes by the rules.
 inline int game_cost(const GameCtx *c, int x, int y) {
     const MapInstance *m = c->m;
+    if (c->shun_hurt && known_hurt(c, x, y)) return 0;
     if (c->ordinary && kd_map_inside(m, x, y)) {
         int i = y * m->w + x, t = m->terrain[i];
         if (!m->object[i] && c->pg->flier[t] && !occupancy(c, x, y)) return c->flies ? 1 : c->pg->walk_cost[t];
@@ -549,11 +560,14 @@ bool game_row_plain(const GameCtx *c, int x0, int x1, int y) {
 
 }  // namespace
 
-int kd_game_path_step(const Game *g, const Entity *e, kd_pos goal, kd_pos *first) {
+namespace {
+
+int game_path_step(const Game *g, const Entity *e, kd_pos goal, kd_pos *first, bool shun_hurt) {
     if (first && e) *first = e->pos;
     if (!g || !e) return -1;
     if (e->pos == goal) return 0;
     static GameCtx c;
+    c.shun_hurt = shun_hurt;
     c.g = g;
     c.e = e;
     c.map = e->map;
@@ -577,7 +591,7 @@ int kd_game_path_step(const Game *g, const Entity *e, kd_pos goal, kd_pos *first
     int r;
     auto enter = [&](int x, int y) { return game_cost(&c, x, y); };
     auto cut = [&](int x, int y) { return game_corner(&c, x, y); };
-    if (c.ordinary) {
+    if (c.ordinary && !shun_hurt) {
         auto row_plain = [&](int x0, int x1, int y) { return game_row_plain(&c, x0, x1, y); };
         r = search(e->pos, goal, 600, KD_PATH_MAX_STEPS, enter, cut, row_plain, &step, &steps);
     } else {
@@ -587,6 +601,7 @@ int kd_game_path_step(const Game *g, const Entity *e, kd_pos goal, kd_pos *first
         if (first) *first = step;
         return r;
     }
+    if (shun_hurt) return -1;
     // No path within the bounds: take the neighbouring step that gets closest.
     int gx = kd_pos_x(goal), gy = kd_pos_y(goal);
     auto score = [&](int x, int y) {
@@ -610,4 +625,18 @@ int kd_game_path_step(const Game *g, const Entity *e, kd_pos goal, kd_pos *first
     if (bx == ex && by == ey) return -1;
     if (first) *first = kd_pos_make(bx, by);
     return kd_dist(e->pos, goal);
+}
+
+}  // namespace
+
+int kd_game_path_step(const Game *g, const Entity *e, kd_pos goal, kd_pos *first) {
+    return game_path_step(g, e, goal, first, false);
+}
+
+int kd_game_walk_step(const Game *g, const Entity *e, kd_pos goal, kd_pos *first) {
+    // Round the ground the party knows to hurt when there is a way round within
+    // reach; across it only when there is none (or the goal itself lies on it).
+    int r = game_path_step(g, e, goal, first, true);
+    if (r >= 0) return r;
+    return game_path_step(g, e, goal, first, false);
 }

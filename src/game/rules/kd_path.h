@@ -20,6 +20,9 @@ int kd_path_search(kd_pos start, kd_pos goal, int max_expansions, int max_steps,
 int kd_path_first_step(const MapInstance *m, kd_pos start, kd_pos goal, int max_steps, KdPathBlock block,
                        void *block_ctx, kd_pos *first);
 int kd_game_path_step(const Game *g, const Entity *e, kd_pos goal, kd_pos *first);
+// The party's own walk to a chosen tile: the same search, but ground the party
+// has seen and knows to hurt is gone round whenever a way round exists.
+int kd_game_walk_step(const Game *g, const Entity *e, kd_pos goal, kd_pos *first);
 
 // Searches across open ground are answered from what the same search did once
 // on an empty field, without walking the heap again; the answer is the one the

@@ -239,7 +239,29 @@ void talk_draw(App *app) {
     if (tr.scroll < 0) tr.scroll = 0;
     float y = total > area.h ? area.y + area.h - total + tr.scroll : area.y;
     const char *asked = nullptr, *shown = nullptr;
-    kd_clip(&area);
+    // A line cut by the top or bottom edge is hidden whole, never shown in half.
+    KdRect shown_area = area;
+    {
+        float yy = y;
+        for (int i = 0; i < tr.count; i++) {
+            const Said *s = line_at(i);
+            float h = lay_out(s, 0, 0, area.w - 12, false, nullptr, nullptr);
+            Style st = style_of(s);
+            float lh = kd_text_line_height(st.face, st.size) * 1.12f;
+            if (yy < area.y && yy + h > area.y) {
+                float top = yy + lh * (float)(int)((area.y - yy + lh - 0.5f) / lh);
+                shown_area.h -= top - shown_area.y;
+                shown_area.y = top;
+            }
+            float bottom = area.y + area.h;
+            if (yy < bottom && yy + h > bottom + 0.5f) {
+                float keep = yy + lh * (float)(int)((bottom - yy + 0.5f) / lh);
+                if (keep > shown_area.y) shown_area.h = keep - shown_area.y;
+            }
+            yy += h + gap;
+        }
+    }
+    kd_clip(&shown_area);
     for (int i = 0; i < tr.count; i++) {
         const Said *s = line_at(i);
         float h = lay_out(s, 0, 0, area.w - 12, false, nullptr, nullptr);
@@ -341,6 +363,31 @@ void kd_panel_talk_update(App *app) {
     if (!active) tr.live = false;
 }
 
+// The words every talk has, "join" where the person answers it, then every
+// coloured word this person has said, in the order they first said it: a new
+// word goes at the end, so the chip under the pointer stays put.
+int kd_talk_chip_list(Game *g, TalkChip *out, int max) {
+    if (!g || !g->talk.active || !out) return 0;
+    int n = 0;
+    auto add = [&](const char *label, const char *key) {
+        if (n >= max) return;
+        for (int i = 0; i < n; i++)
+            if (kd_str_ieq(out[i].key, key, 0) == 0) return;
+        out[n++] = {label, key};
+    };
+    for (const char *w : {"name", "job", "news"}) add(w, w);
+    if (kd_talk_find(g, "join")) add("join", "join");
+    add("bye", "bye");
+    const TalkState *t = &g->talk;
+    const Entity *partner = kd_entity_get(g, t->npc);
+    if (partner && partner->kind == KD_ENT_PERSON && partner->npc < KD_HEARD_PEOPLE) {
+        const HeardWords *hw = &g->heard[partner->npc];
+        for (int i = 0; i < hw->count && i < KD_HEARD_WORDS_MAX; i++) add(hw->words[i].label, hw->words[i].key);
+    }
+    for (int i = 0; i < t->word_count; i++) add(t->words[i].label, t->words[i].key);
+    return n;
+}
+
 void kd_talk_words_draw(App *app, KdRect r) {
     Game *g = app ? app->game : nullptr;
     UiState *ui = kd_ui_mut();
@@ -351,18 +398,9 @@ void kd_talk_words_draw(App *app, KdRect r) {
         ui->pointer_blocked = blocked;
         return;
     }
-    // Newest first, then the four every talk has, when they are not there yet.
-    struct Entry {
-        const char *label, *key;
-    } list[KD_TALK_WORDS_MAX + 4];
-    int n = 0;
+    TalkChip list[KD_TALK_CHIPS_MAX];
+    int n = kd_talk_chip_list(g, list, KD_TALK_CHIPS_MAX);
     const TalkState *t = &g->talk;
-    for (int i = t->word_count - 1; i >= 0; i--) list[n++] = {t->words[i].label, t->words[i].key};
-    for (const char *w : {"name", "job", "news", "bye"}) {
-        bool have = false;
-        for (int i = 0; i < t->word_count && !have; i++) have = kd_str_ieq(t->words[i].key, w, 0) == 0;
-        if (!have) list[n++] = {w, w};
-    }
     const float h = 24, pad = 6;
     float x = r.x + 10, y = r.y + 28, bottom = r.y + r.h - 24;
     const char *asked = nullptr, *shown = nullptr;
