@@ -20,7 +20,8 @@ TEST(FramePace, OncePerRefreshNeverUnderTheFloor) {
         {"no vsync, a slow display", false, 30, 33 * ms, 34 * ms},
         {"no vsync, a fast display keeps the floor", false, 240, 6 * ms, 6 * ms},
         {"vsync at 60 leaves the wait to the display", true, 60, 14 * ms, 16 * ms},
-        {"vsync at 144 keeps the floor", true, 144, 6 * ms, 6 * ms},
+        {"vsync at 144 waits for the display", true, 144, 6 * ms, 7 * ms},
+        {"vsync at 240 keeps the floor", true, 240, 6 * ms, 6 * ms},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
