@@ -18,25 +18,9 @@ namespace {
 
 kd_pos P(int x, int y) { return kd_pos_make(x, y); }
 
-// Short grass from (0, 0) to (60, 60) on the valley, nobody but the hero at
-// (30, 30), at noon.
-struct Beasts : ::testing::Test {
-    GamePtr g{kd_game_alloc(35)};
-    MapInstance *m = nullptr;
-    Entity *hero = nullptr;
-    void SetUp() override {
-        ASSERT_NE(g, nullptr);
-        kd_test_open_field(g.get(), KD_MAP_OVERWORLD, 0, 0, 60, 60);
-        m = kd_game_map_at(g.get(), KD_MAP_OVERWORLD);
-        g->minutes = 12 * 60;
-        hero = kd_entity_get(g.get(), kd_entity_spawn_person(g.get(), KD_N_HERO, KD_MAP_OVERWORLD, P(30, 30)));
-        ASSERT_TRUE(hero && kd_party_add(g.get(), id(hero)));
-        kd_game_update_sight(g.get());
-    }
-    kd_eid id(const Entity *e) { return kd_entity_id(g.get(), e); }
-    Entity *beast(int kind, int x, int y) {
-        return kd_entity_get(g.get(), kd_entity_spawn_creature(g.get(), kind, KD_MAP_OVERWORLD, P(x, y)));
-    }
+// The open field with seed 35.
+struct Beasts : OpenField {
+    Beasts() : OpenField(35) {}
     Entity *hunter(int kind, int x, int y) {
         Entity *e = beast(kind, x, y);
         e->attitude = KD_ATT_HOSTILE;
@@ -45,7 +29,7 @@ struct Beasts : ::testing::Test {
         return e;
     }
     Entity *member(int npc, int x, int y) {
-        Entity *e = kd_entity_get(g.get(), kd_entity_spawn_person(g.get(), npc, KD_MAP_OVERWORLD, P(x, y)));
+        Entity *e = person(npc, x, y);
         EXPECT_TRUE(e && kd_party_add(g.get(), id(e)));
         return e;
     }

@@ -24,29 +24,9 @@ namespace {
 
 kd_pos P(int x, int y) { return kd_pos_make(x, y); }
 
-// Short grass from (0, 0) to (60, 60) on the overworld at noon, the hero at
-// (30, 30) and nobody else about.
-struct Band : ::testing::Test {
-    GamePtr g{kd_game_alloc(33)};
-    MapInstance *m = nullptr;
-    Entity *hero = nullptr;
-    void SetUp() override {
-        ASSERT_NE(g, nullptr);
-        kd_test_open_field(g.get(), KD_MAP_OVERWORLD, 0, 0, 60, 60);
-        m = kd_game_map_at(g.get(), KD_MAP_OVERWORLD);
-        g->minutes = 12 * 60;
-        hero = person(KD_N_HERO, 30, 30);
-        ASSERT_TRUE(kd_party_add(g.get(), id(hero)));
-        kd_game_update_sight(g.get());
-    }
-    void TearDown() override { kd_rules_set_hooks(nullptr); }
-    kd_eid id(const Entity *e) { return kd_entity_id(g.get(), e); }
-    Entity *person(int npc, int x, int y) {
-        return kd_entity_get(g.get(), kd_entity_spawn_person(g.get(), npc, KD_MAP_OVERWORLD, P(x, y)));
-    }
-    Entity *beast(int kind, int x, int y, int map = KD_MAP_OVERWORLD) {
-        return kd_entity_get(g.get(), kd_entity_spawn_creature(g.get(), kind, map, P(x, y)));
-    }
+// The open field with seed 33.
+struct Band : OpenField {
+    Band() : OpenField(33) {}
     // A companion already in the party, on the given tactic.
     Entity *companion(int npc, int x, int y, int tactic) {
         Entity *e = person(npc, x, y);

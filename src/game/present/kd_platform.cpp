@@ -28,9 +28,10 @@ struct VideoState {
     SDL_Cursor *cursors[KD_CURSOR_COUNT];
     int cursor_want;
     int cursor_set;  // -1: none set yet
+    bool vsync;      // presenting waits for the display's refresh
 };
 
-VideoState video = {nullptr, nullptr, 1, 0, 0, 1, false, false, 0, nullptr, 0, 0, nullptr, {}, 0, -1};
+VideoState video = {nullptr, nullptr, 1, 0, 0, 1, false, false, 0, nullptr, 0, 0, nullptr, {}, 0, -1, false};
 
 enum { DISC_SIZE = 128 };
 
@@ -94,7 +95,11 @@ bool kd_video_start(const VideoSettings *s) {
         kd_video_stop();
         return false;
     }
-    SDL_SetRenderVSync(video.renderer, 1);
+    // Some renderers (the software one among them) accept the request and
+    // still never wait: only a renderer that reports vsync on is trusted with
+    // the frame loop's pace.
+    int vsync = 0;
+    video.vsync = SDL_SetRenderVSync(video.renderer, 1) && SDL_GetRenderVSync(video.renderer, &vsync) && vsync != 0;
     SDL_SetRenderDrawBlendMode(video.renderer, SDL_BLENDMODE_BLEND);
     if (!make_disc()) {
         kd_video_stop();
@@ -118,7 +123,7 @@ void kd_video_stop(void) {
     if (video.window) SDL_DestroyWindow(video.window);
     kd_cursors_free();
     uint32_t gen = video.scale_gen;
-    video = VideoState{nullptr, nullptr, 1, 0, 0, 1, false, false, 0, nullptr, 0, 0, nullptr, {}, 0, -1};
+    video = VideoState{nullptr, nullptr, 1, 0, 0, 1, false, false, 0, nullptr, 0, 0, nullptr, {}, 0, -1, false};
     // The generation keeps counting so a restarted video is never mistaken for the old one.
     video.scale_gen = gen;
 }
@@ -445,8 +450,32 @@ void kd_app_draw(App *app) {
     kd_cursor_apply();
 }
 
+uint64_t kd_frame_min_ns(bool vsync, float refresh_hz) {
+    const uint64_t floor_ns = 6000000;
+    // A display that reports no rate, or a rate no screen has, counts as 60.
+    if (!(refresh_hz >= 20 && refresh_hz <= 500)) refresh_hz = 60;
+    uint64_t refresh_ns = (uint64_t)(1e9 / refresh_hz);
+    // A present that waits for the display always takes a whole refresh, so
+    // nine tenths of one never holds it back; it only catches a renderer
+    // that says it waits and does not.
+    uint64_t pace_ns = vsync ? refresh_ns * 9 / 10 : refresh_ns;
+    return pace_ns > floor_ns ? pace_ns : floor_ns;
+}
+
+namespace {
+
+// The refresh rate of the display the window is on (0 when unknown).
+float window_refresh_hz(void) {
+    SDL_DisplayID d = video.window ? SDL_GetDisplayForWindow(video.window) : 0;
+    const SDL_DisplayMode *mode = d ? SDL_GetCurrentDisplayMode(d) : nullptr;
+    return mode ? mode->refresh_rate : 0;
+}
+
+}  // namespace
+
 int kd_app_run(App *app) {
     while (!app->quit) {
+        uint64_t start_ns = SDL_GetTicksNS();
         uint64_t now = SDL_GetTicks();
         app->clock_ms = (uint32_t)now;
         SDL_Event ev;
@@ -463,8 +492,11 @@ int kd_app_run(App *app) {
         kd_frame_begin();
         kd_app_draw(app);
         kd_frame_present();
-        uint64_t elapsed = SDL_GetTicks() - now;
-        if (elapsed < 6) SDL_Delay((uint32_t)(6 - elapsed));
+        // A window that only waits for the player is drawn once a refresh
+        // of the display, not as often as the machine allows.
+        uint64_t elapsed_ns = SDL_GetTicksNS() - start_ns;
+        uint64_t min_ns = kd_frame_min_ns(video.vsync, window_refresh_hz());
+        if (elapsed_ns < min_ns) SDL_DelayNS(min_ns - elapsed_ns);
     }
     return 0;
 }

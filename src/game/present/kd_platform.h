@@ -120,5 +120,9 @@ void kd_input_text_copy(char *dst, const char *src);
 void kd_app_update(App *app);
 // ...and the frame's picture (the frame must have begun).
 void kd_app_draw(App *app);
+// The shortest pass of the frame loop in nanoseconds: never under 6 ms, and
+// one refresh of the display (refresh_hz; 60 a second when it is unknown)
+// unless presenting waits for the display itself (vsync).
+uint64_t kd_frame_min_ns(bool vsync, float refresh_hz);
 // Interactive play until the quit flag is set; returns 0.
 int kd_app_run(App *app);

@@ -58,7 +58,7 @@ void rest_draw(App *app) {
     y += 28;
     int chosen = 0;
     for (int h = 1; h <= 9; h++) {
-        char label[4];
+        char label[12];  // room for any int, so the compiler sees no cut
         snprintf(label, sizeof label, "%d", h);
         if (kd_button(KdRect{x + (h - 1) * 47.0f, y, 40, 34}, label, false, 0) && can) chosen = h;
     }
