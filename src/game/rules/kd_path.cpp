@@ -157,11 +157,11 @@ int full_search(kd_pos start, kd_pos goal, int max_expansions, int max_steps, Co
                 int nx = wx + ddx, ny = wy + ddy;
                 if (nx < 0 || ny < 0 || nx >= kSide || ny >= kSide) return true;
             }
+            // The start is the first tile closed, so it is never entered again.
             const int ni = ti + step;
             Cell *nc = &cells[ni];
             if (nc->stamp != cur) *nc = Cell{cur, 0, -1, 0, 0};
             else if (nc->bits & CELL_CLOSED) return true;
-            if (ni == si) return true;
             int c = nc->enter;
             if (c < 0) c = nc->enter = (int16_t)kd_clamp(cost(tx + ddx, ty + ddy), 0, 32767);
             if (c <= 0) {
@@ -553,7 +553,9 @@ inline int game_cost(const GameCtx *c, int x, int y) {
     const MapInstance *m = c->m;
     if (c->ordinary && kd_map_inside(m, x, y)) {
         int i = y * m->w + x, t = m->terrain[i];
-        if (!m->object[i] && c->pg->flier[t] && !occupancy(c, x, y)) return c->flies ? 1 : c->pg->walk_cost[t];
+        // Every tile a search asks about lies inside its window.
+        if (!m->object[i] && c->pg->flier[t] && !c->occ[(y - c->oy) * KD_PATH_SIDE + (x - c->ox)])
+            return c->flies ? 1 : c->pg->walk_cost[t];
     }
     return game_cost_rules(c, x, y);
 }
