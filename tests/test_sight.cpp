@@ -7,6 +7,7 @@
 #include "content/kd_world.h"
 #include "content/kd_sight.h"
 #include "rules/kd_newgame.h"
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -129,6 +130,44 @@ TEST(Sight, RandomGroundAgreesWithThePlainCast) {
             }
     }
     EXPECT_GT(tiles, 400 * 20);
+}
+
+// Whether a tile is lit by a fixed light, against the rule spelled out with the
+// map's own answers: ground that glows (lava), and lights standing on a tile
+// unless they are gone; every object of the table, in every state.
+TEST(Sight, FixedLightsByThePlainRule) {
+    std::unique_ptr<Game, GameFree> g(kd_game_alloc(11));
+    ASSERT_NE(g, nullptr);
+    MapInstance *m = kd_game_map_at(g.get(), KD_MAP_OVERWORLD);
+    const int states[] = {0, KD_OS_OPEN, KD_OS_GONE, KD_OS_LOCKED};
+    int lit = 0, dark = 0;
+    for (int seed = 1; seed <= 30; seed++) {
+        for (int y = 0; y < 50; y++)
+            for (int x = 0; x < 50; x++) {
+                uint32_t h = kd_hash3(x, y, (uint32_t)seed + 100u);
+                kd_map_set_terrain(m, x, y, h % 211 == 0 ? KD_T_LAVA : KD_T_SHORT_GRASS);
+                int o = (h >> 9) % 97 == 0 ? (int)((h >> 3) % (KD_O_COUNT - 1)) + 1 : KD_O_NONE;
+                kd_map_set_object(m, x, y, o, states[(h >> 20) % 4]);
+            }
+        auto reach = [&](int x, int y) {
+            int r = kd_terrain_defs[kd_map_terrain(m, x, y)].light;
+            if (kd_map_object_flags(m, x, y) & KD_OF_LIGHT) r = std::max(r, (int)kd_object_defs[kd_map_object(m, x, y)].light);
+            return r;
+        };
+        for (int y = 8; y < 42; y += 3)
+            for (int x = 8; x < 42; x += 3) {
+                bool want = false;
+                for (int sy = y - 8; sy <= y + 8; sy++)
+                    for (int sx = x - 8; sx <= x + 8; sx++) {
+                        int c = reach(sx, sy), dx = sx - x, dy = sy - y;
+                        if (c > 0 && c * c >= dx * dx + dy * dy) want = true;
+                    }
+                ASSERT_EQ(kd_map_lit(m, x, y), want) << "seed " << seed << " at " << x << "," << y;
+                (want ? lit : dark)++;
+            }
+    }
+    EXPECT_GT(lit, 50);
+    EXPECT_GT(dark, 50);
 }
 
 }  // namespace
