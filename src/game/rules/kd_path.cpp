@@ -68,20 +68,15 @@ bool heap_push(Search *s, uint16_t pri, uint16_t tile) {
     return true;
 }
 
-// Takes the top off the heap and sifts the last entry down from the top. The
-// slot the last entry left is marked dearest of all, so a lone left child
-// never loses to it and the right child needs no bounds test.
 HeapEntry heap_pop(Search *s) {
     HeapEntry *h = s->heap;
-    const HeapEntry top = h[0];
-    const int n = --s->heap_n;
-    const HeapEntry moved = h[n];
-    h[n].pri = 0xffff;
-    int i = 0;
+    HeapEntry top = h[0];
+    HeapEntry moved = h[--s->heap_n];
+    int n = s->heap_n, i = 0;
     for (;;) {
-        int l = 2 * i + 1;
+        int l = 2 * i + 1, r = l + 1;
         if (l >= n) break;
-        int c = l + (h[l + 1].pri < h[l].pri);
+        int c = (r < n && h[r].pri < h[l].pri) ? r : l;
         if (!(h[c].pri < moved.pri)) break;
         h[i] = h[c];
         i = c;
