@@ -122,60 +122,21 @@ inline bool opaque_at(const MapInstance *m, int x, int y) {
     return (kd_map_object_flags(m, x, y) & KD_OF_OPAQUE) != 0;
 }
 
-// The slopes of the two corners of every tile of the rows the cast may reach,
-// worked once: (dx - 1/2) / (dy + 1/2) and (dx + 1/2) / (dy - 1/2) for row j
-// (dy = -j) and dx from -j to 0, at index j * (j + 1) / 2 + j + dx. The same
-// float sums as dividing on the spot, so the cast marks the same tiles.
-enum { SLOPE_ROWS = 24, SLOPE_CELLS = (SLOPE_ROWS + 1) * (SLOPE_ROWS + 2) / 2 };
-struct Slopes {
-    float left[SLOPE_CELLS], right[SLOPE_CELLS];
-};
-
-const Slopes &slopes() {
-    static const Slopes t = [] {
-        Slopes s{};
-        for (int j = 0; j <= SLOPE_ROWS; j++)
-            for (int dx = -j; dx <= 0; dx++) {
-                int i = j * (j + 1) / 2 + j + dx, dy = -j;
-                s.left[i] = ((float)dx - 0.5f) / ((float)dy + 0.5f);
-                s.right[i] = ((float)dx + 0.5f) / ((float)dy - 0.5f);
-            }
-        return s;
-    }();
-    return t;
-}
-
 void cast(Fov *f, int row, float start, float end, int xx, int xy, int yx, int yy) {
     if (start < end) return;
     float new_start = 0.0f;
-    const Slopes &sl = slopes();
-    const MapInstance *m = f->m;
-    const int reach = f->r * (f->r + 1);
     for (int j = row; j <= f->r; j++) {
         int dy = -j;
         bool blocked = false;
-        const float *lefts = nullptr, *rights = nullptr;
-        if (j <= SLOPE_ROWS) {
-            lefts = sl.left + j * (j + 1) / 2 + j;
-            rights = sl.right + j * (j + 1) / 2 + j;
-        }
-        // The tile of the row at dx, walked from dx = -j, steps by (xx, yx).
-        int x = f->ox - j * xx + dy * xy;
-        int y = f->oy - j * yx + dy * yy;
-        for (int dx = -j; dx <= 0; dx++, x += xx, y += yx) {
-            float left, right;
-            if (lefts) {
-                left = lefts[dx];
-                right = rights[dx];
-            } else {
-                left = ((float)dx - 0.5f) / ((float)dy + 0.5f);
-                right = ((float)dx + 0.5f) / ((float)dy - 0.5f);
-            }
+        for (int dx = -j; dx <= 0; dx++) {
+            int x = f->ox + dx * xx + dy * xy;
+            int y = f->oy + dx * yx + dy * yy;
+            float left = ((float)dx - 0.5f) / ((float)dy + 0.5f);
+            float right = ((float)dx + 0.5f) / ((float)dy - 0.5f);
             if (start < right) continue;
             if (end > left) break;
-            const bool inside = kd_map_inside(m, x, y);
-            if (inside && dx * dx + dy * dy <= reach) f->m->visible[y * m->w + x] = 1;
-            bool opaque = !inside || opaque_at(m, x, y);
+            if (dx * dx + dy * dy <= f->r * (f->r + 1)) mark(f, x, y);
+            bool opaque = opaque_at(f->m, x, y);
             if (blocked) {
                 if (opaque) {
                     new_start = right;
