@@ -442,4 +442,65 @@ TEST(PathQuick, ObjectsThatDoNotBlock) {
     EXPECT_EQ(quick_count() - before, 1u) << "a boar in the way stops only the game-aware search";
 }
 
+// Among the overworld's own trees, boulders and ferns, where no search is
+// answered early: the map-only search must agree with the plain search above
+// tile for tile, and the game-aware search (closed doors, the walker's build)
+// must give the answers it gave when it was first written, folded into one
+// number so that any change of a first step, a cost or a step count shows.
+struct TreeMap {
+    const MapInstance *m;
+};
+
+int tree_cost(int x, int y, void *ctx) {
+    const MapInstance *m = ((TreeMap *)ctx)->m;
+    if (!kd_map_walkable(m, x, y)) return 0;
+    return std::max(1, (int)kd_terrain_defs[kd_map_terrain(m, x, y)].cost);
+}
+
+bool tree_corner(int x, int y, void *ctx) { return tree_cost(x, y, ctx) > 0; }
+
+TEST(PathQuick, AmongTheTrees) {
+    GamePtr g{kd_game_alloc(3)};
+    ASSERT_NE(g, nullptr);
+    MapInstance *m = kd_game_map_at(g.get(), KD_MAP_OVERWORLD);
+    kd_eid id = kd_entity_spawn_person(g.get(), KD_N_HERO, KD_MAP_OVERWORLD, kd_pos_make(40, 50));
+    Entity *walker = kd_entity_get(g.get(), id);
+    ASSERT_NE(walker, nullptr);
+    TreeMap tm = {m};
+    Rand rnd(9031);
+    uint64_t digest = 1469598103934665603ull;
+    auto fold = [&](int v) { digest = (digest ^ (uint64_t)(uint32_t)v) * 1099511628211ull; };
+    int found = 0, trees = 0;
+    for (int trial = 0; trial < 1500; trial++) {
+        int sx = rnd.range(30, 160), sy = rnd.range(30, 160);
+        kd_pos start = kd_pos_make(sx, sy);
+        kd_pos goal = kd_pos_make(sx + rnd.range(-28, 28), sy + rnd.range(-28, 28));
+        int max_steps = rnd.below(3) ? 0 : rnd.range(1, 40);
+        Answer a = {0, kd_pos_nowhere(), 0};
+        a.result = kd_path_first_step(m, start, goal, max_steps, nullptr, nullptr, &a.first);
+        Answer r = {0, kd_pos_nowhere(), 0};
+        {
+            auto ref = std::make_unique<Reference>();
+            int steps = 0;
+            int rc = ref->search(start, goal, KD_PATH_SIDE * KD_PATH_SIDE, max_steps, tree_cost, tree_corner, &tm,
+                                 &r.first, &steps);
+            r.result = rc < 0 ? -1 : steps;
+        }
+        ASSERT_EQ(r, a) << where(start, goal) << " trial " << trial << " max steps " << max_steps;
+        for (int y = sy - 3; y <= sy + 3; y++)
+            for (int x = sx - 3; x <= sx + 3; x++) trees += kd_map_object(m, x, y) != KD_O_NONE;
+        walker->flags = (walker->flags & KD_EF_PARTY) | (rnd.below(6) ? 0u : (unsigned)KD_EF_FLIES);
+        walker->pos = start;
+        kd_pos first = kd_pos_nowhere();
+        int gr = kd_game_path_step(g.get(), walker, goal, &first);
+        found += gr > 0;
+        fold(gr);
+        fold(kd_pos_x(first));
+        fold(kd_pos_y(first));
+    }
+    EXPECT_GT(trees, 1500) << "the ground should be wooded";
+    EXPECT_GT(found, 1000);
+    EXPECT_EQ(digest, 4879470474583446501ull) << "the game-aware search answered differently among the trees";
+}
+
 }  // namespace

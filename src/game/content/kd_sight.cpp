@@ -27,12 +27,15 @@ int kd_entity_light(const Entity *e) {
     return r;
 }
 
-static int tile_light(const MapInstance *m, int x, int y) {
-    int t = kd_map_terrain(m, x, y);
-    int r = kd_terrain_defs[t].light;
-    unsigned of = kd_map_object_flags(m, x, y);
-    if (of & KD_OF_LIGHT) {
-        int ol = kd_object_defs[kd_map_object(m, x, y)].light;
+// How far a tile's own light reaches: its ground's, or a fire or lamp standing
+// on it. The tile lies inside the map; read straight off the layers, since the
+// sight trim asks it of every tile around the party.
+static inline int tile_light(const MapInstance *m, int x, int y) {
+    int i = y * m->w + x;
+    int r = kd_terrain_defs[m->terrain[i]].light;
+    int o = m->object[i];
+    if (o > 0 && o < KD_O_COUNT && !(m->state[i] & KD_OS_GONE) && (kd_object_defs[o].flags & KD_OF_LIGHT)) {
+        int ol = kd_object_defs[o].light;
         if (ol > r) r = ol;
     }
     return r;

@@ -18,18 +18,25 @@ struct HeapEntry {
     uint16_t tile;
 };
 
-// What a search knows of one tile of its window, kept together so a tile is
-// one load. It is valid only while its stamp equals the search's, so a new
-// search starts without clearing the window.
+// What a search knows of one tile of its window, packed into eight bytes so
+// the whole window sits in the nearest cache. It is valid only while its stamp
+// equals the search's, so a new search starts without clearing the window.
+enum : uint8_t {
+    CELL_PARENT = 0x0f,  // 0 unvisited, else neighbour index + 1
+    CELL_CLOSED = 0x10,
+    CELL_ASKED = 0x20,   // the corner fn has been asked
+    CELL_CORNER = 0x40,  // and said a diagonal may cut past
+};
+
 struct Cell {
     uint16_t stamp;
-    uint16_t cost;    // cost so far
-    uint16_t steps;   // steps so far
-    int16_t enter;    // cost fn's answer, -1 not yet asked
-    uint8_t closed;
-    uint8_t parent;   // 0 unvisited, else neighbour index + 1
-    int8_t corner;    // corner fn's answer, -1 not yet asked
+    uint16_t cost;  // cost so far
+    int16_t enter;  // cost fn's answer, -1 not yet asked
+    uint8_t steps;  // steps so far; never above the step limit
+    uint8_t bits;
 };
+static_assert(sizeof(Cell) == 8, "a tile of the window is eight bytes");
+static_assert(KD_PATH_MAX_STEPS < 255, "steps fit a byte");
 
 struct Search {
     Cell cell[kCells];
@@ -43,7 +50,7 @@ Search search_state;
 
 inline Cell *touch(Search *s, int i) {
     Cell *c = &s->cell[i];
-    if (c->stamp != s->cur) *c = Cell{s->cur, 0, 0, -1, 0, 0, -1};
+    if (c->stamp != s->cur) *c = Cell{s->cur, 0, -1, 0, 0};
     return c;
 }
 
@@ -94,29 +101,33 @@ int full_search(kd_pos start, kd_pos goal, int max_expansions, int max_steps, Co
         s.cur = 1;
     }
     s.heap_n = 0;
+    const uint16_t cur = s.cur;
+    Cell *const cells = s.cell;
     const int sx = kd_pos_x(start), sy = kd_pos_y(start);
     const int gx = kd_pos_x(goal), gy = kd_pos_y(goal);
     const int ox = sx - KD_PATH_RADIUS, oy = sy - KD_PATH_RADIUS;
     const int si = KD_PATH_RADIUS * kSide + KD_PATH_RADIUS, gi = (gy - oy) * kSide + (gx - ox);
+    // The tiles beside a diagonal were touched earlier in the same expansion
+    // (the straight steps come first), so their stamps are current.
     auto cuts = [&](int i, int x, int y) {
-        Cell *c = touch(&s, i);
-        if (c->corner < 0) c->corner = corner(x, y) ? 1 : 0;
-        return c->corner != 0;
+        Cell *c = &cells[i];
+        if (!(c->bits & CELL_ASKED)) c->bits |= (uint8_t)(CELL_ASKED | (corner(x, y) ? CELL_CORNER : 0));
+        return (c->bits & CELL_CORNER) != 0;
     };
     touch(&s, si);
     touch(&s, gi);
     heap_push(&s, (uint16_t)cheb(sx, sy, gx, gy), (uint16_t)si);
+    const int wgx = gx - ox, wgy = gy - oy;
     int expansions = 0;
     while (s.heap_n > 0) {
         const int ti = heap_pop(&s).tile;
-        Cell *tc = &s.cell[ti];
-        if (tc->closed) continue;
-        tc->closed = 1;
-        const int wx = ti % kSide, wy = ti / kSide;
+        Cell *tc = &cells[ti];
+        if (tc->bits & CELL_CLOSED) continue;
+        tc->bits |= CELL_CLOSED;
         if (ti == gi) {
             int ci = gi;
             for (;;) {
-                int pi = ci - nstep[s.cell[ci].parent - 1];
+                int pi = ci - nstep[(cells[ci].bits & CELL_PARENT) - 1];
                 if (pi == si) break;
                 ci = pi;
             }
@@ -127,36 +138,51 @@ int full_search(kd_pos start, kd_pos goal, int max_expansions, int max_steps, Co
         }
         if (++expansions > max_expansions) return -1;
         if (tc->steps >= max_steps) continue;
-        const bool edge = wx == 0 || wy == 0 || wx == kSide - 1 || wy == kSide - 1;
+        const int wx = ti % kSide, wy = ti / kSide;
+        const bool edge = (unsigned)(wx - 1) >= (unsigned)(kSide - 2) || (unsigned)(wy - 1) >= (unsigned)(kSide - 2);
         const int tx = ox + wx, ty = oy + wy;
-        for (int n = 0; n < 8; n++) {
+        const int tcost = tc->cost;
+        const uint8_t nsteps = (uint8_t)(tc->steps + 1);
+        // One neighbour, its step known when compiled; false stops the search.
+        auto visit = [&]<int n>() -> bool {
+            constexpr int ddx = n == 1 || n == 4 || n == 5 ? 1 : (n == 3 || n == 6 || n == 7 ? -1 : 0);
+            constexpr int ddy = n == 2 || n == 5 || n == 6 ? 1 : (n == 0 || n == 4 || n == 7 ? -1 : 0);
+            constexpr int step = ddy * kSide + ddx;
             if (edge) {
-                int nx = wx + ndx[n], ny = wy + ndy[n];
-                if (nx < 0 || ny < 0 || nx >= kSide || ny >= kSide) continue;
+                int nx = wx + ddx, ny = wy + ddy;
+                if (nx < 0 || ny < 0 || nx >= kSide || ny >= kSide) return true;
             }
-            const int ni = ti + nstep[n];
-            Cell *nc = touch(&s, ni);
-            if (nc->closed || ni == si) continue;
+            // The start is the first tile closed, so it is never entered again.
+            const int ni = ti + step;
+            Cell *nc = &cells[ni];
+            if (nc->stamp != cur) *nc = Cell{cur, 0, -1, 0, 0};
+            else if (nc->bits & CELL_CLOSED) return true;
             int c = nc->enter;
-            if (c < 0) c = nc->enter = (int16_t)kd_clamp(cost(tx + ndx[n], ty + ndy[n]), 0, 32767);
+            if (c < 0) c = nc->enter = (int16_t)kd_clamp(cost(tx + ddx, ty + ddy), 0, 32767);
             if (c <= 0) {
                 // The goal itself can always be entered, at cost 1.
-                if (ni != gi) continue;
+                if (ni != gi) return true;
                 c = 1;
             }
             // A diagonal cuts past the tile beside it in x or the one in y;
             // both lie inside the window since the start and end do.
-            if (n >= 4 && !cuts(ti + ndx[n], tx + ndx[n], ty) && !cuts(ti + ndy[n] * kSide, tx, ty + ndy[n]))
-                continue;
-            int nc_cost = c + tc->cost;
-            if (nc_cost > 60000) continue;
-            if (nc->parent && nc->cost <= nc_cost) continue;
-            nc->parent = (uint8_t)(n + 1);
+            if constexpr (n >= 4) {
+                if (!cuts(ti + ddx, tx + ddx, ty) && !cuts(ti + ddy * kSide, tx, ty + ddy)) return true;
+            }
+            int nc_cost = c + tcost;
+            if (nc_cost > 60000) return true;
+            if ((nc->bits & CELL_PARENT) && nc->cost <= nc_cost) return true;
+            nc->bits = (uint8_t)((nc->bits & ~CELL_PARENT) | (n + 1));
             nc->cost = (uint16_t)nc_cost;
-            nc->steps = (uint16_t)(tc->steps + 1);
-            int pri = kd_min(65535, nc_cost + cheb(tx + ndx[n], ty + ndy[n], gx, gy));
-            if (!heap_push(&s, (uint16_t)pri, (uint16_t)ni)) return -1;
-        }
+            nc->steps = nsteps;
+            int pri = kd_min(65535, nc_cost + cheb(wx + ddx, wy + ddy, wgx, wgy));
+            return heap_push(&s, (uint16_t)pri, (uint16_t)ni);
+        };
+        // Neighbour order: N, E, S, W, then NE, SE, SW, NW.
+        if (!visit.template operator()<0>() || !visit.template operator()<1>() || !visit.template operator()<2>() ||
+            !visit.template operator()<3>() || !visit.template operator()<4>() || !visit.template operator()<5>() ||
+            !visit.template operator()<6>() || !visit.template operator()<7>())
+            return -1;
     }
     return -1;
 }
@@ -533,7 +559,9 @@ inline int game_cost(const GameCtx *c, int x, int y) {
     if (c->shun_hurt && known_hurt(c, x, y)) return 0;
     if (c->ordinary && kd_map_inside(m, x, y)) {
         int i = y * m->w + x, t = m->terrain[i];
-        if (!m->object[i] && c->pg->flier[t] && !occupancy(c, x, y)) return c->flies ? 1 : c->pg->walk_cost[t];
+        // Every tile a search asks about lies inside its window.
+        if (!m->object[i] && c->pg->flier[t] && !c->occ[(y - c->oy) * KD_PATH_SIDE + (x - c->ox)])
+            return c->flies ? 1 : c->pg->walk_cost[t];
     }
     return game_cost_rules(c, x, y);
 }
