@@ -68,7 +68,7 @@ struct Fetch {
 void fetches(KdTest *t) {
     static const Fetch rows[] = {
         {KD_N_ANWE, KD_Q_BELL, KD_I_HERD_BELL, 1, 0, 0, "bell"},
-        {KD_N_OMMO, KD_Q_SPRINGS, KD_I_SULFUR, 3, KD_I_BITTERLEAF, 2, "pool"},
+        {KD_N_OMMO, KD_Q_SPRINGS, KD_I_SULFUR, 3, KD_I_BITTERLEAF, 2, "springs"},
         {KD_N_VENN, KD_Q_VENOM, KD_I_VENOM_SAC, 3, 0, 0, "sacs"},
         {KD_N_SORREL, KD_Q_EGG, KD_I_GLIDER_EGG, 1, 0, 0, "egg"},
     };
@@ -142,7 +142,7 @@ void horn(KdTest *t) {
         else walk_to(g, P(184, 100), 0, 1);
     }
     KD_CHECK(t, kd_flag(g, KD_F_HORN_MOVED) && kd_dist(bull->home, P(182, 100)) <= 4);
-    KD_CHECK(t, kd_st_talk(g, KD_N_RUUN, "three-horn") && kd_quest_done(g, KD_Q_HORN));
+    KD_CHECK(t, kd_st_talk(g, KD_N_RUUN, "grain") && kd_quest_done(g, KD_Q_HORN));
     kd_game_free(g);
 }
 
@@ -229,7 +229,7 @@ void proof(KdTest *t) {
     kd_game_act(g, &get);
     KD_CHECK(t, kd_inv_count(h, KD_I_BURNT_TALLY) == 1);
     int rep = kd_reputation(g, KD_P_ASHEN);
-    KD_CHECK(t, kd_st_talk(g, KD_N_HESK, "tally"));
+    KD_CHECK(t, kd_st_talk(g, KD_N_HESK, "proof"));
     KD_CHECK(t, kd_quest_done(g, KD_Q_PROOF) && kd_flag(g, KD_F_COURT_OPEN) && kd_reputation(g, KD_P_ASHEN) > rep);
     kd_sts_act(g, KD_V_PASS, h->pos);
     KD_CHECK(t, kd_map_state(kd_game_map_at(g, KD_MAP_OVERWORLD), 112, 48) & KD_OS_OPEN);

@@ -258,11 +258,14 @@ void deep(KdTest *t) {
             kd_quest_set(j, KD_Q_MAIN, 2);
             const char *plain = kd_journal_text(j, KD_Q_MAIN);
             kd_flag_set(j, KD_F_KNOW_GAUGE, true);
-            KD_CHECK(t, kd_journal_text(j, KD_Q_MAIN) != plain && strstr(kd_journal_text(j, KD_Q_MAIN), "gauges"));
+            const char *known = kd_journal_text(j, KD_Q_MAIN);
+            KD_CHECK(t, known && known != plain && strstr(known, "gauges"));
             kd_quest_set(j, KD_Q_MAIN, 4);
-            KD_CHECK(t, !strstr(kd_journal_text(j, KD_Q_MAIN), "cracked wall"));
+            const char *four = kd_journal_text(j, KD_Q_MAIN);
+            KD_CHECK(t, four && !strstr(four, "cracked wall"));
             kd_flag_set(j, KD_F_ROUTE_SINGERS, true);
-            KD_CHECK(t, strstr(kd_journal_text(j, KD_Q_MAIN), "cracked wall") != nullptr);
+            const char *sung = kd_journal_text(j, KD_Q_MAIN);
+            KD_CHECK(t, sung && strstr(sung, "cracked wall"));
             kd_game_free(j);
         }
     }
@@ -545,7 +548,7 @@ void dova(KdTest *t) {
     KD_CHECK(t, guards == 2);
     kd_inv_add(hero, KD_I_BURNT_TALLY, 1);
     uint32_t before = g->log_total;
-    KD_CHECK(t, kd_st_talk(g, KD_N_DOVA_THARN, "tally") && kd_flag(g, KD_F_DOVA_GONE));
+    KD_CHECK(t, kd_st_talk(g, KD_N_DOVA_THARN, "proof") && kd_flag(g, KD_F_DOVA_GONE));
     // Her threat is not said a second time while she hears the runner out.
     int threats = 0;
     for (uint32_t i = 0; i < g->log_total - before && i < 30; i++)
@@ -672,7 +675,7 @@ void sky_key(KdTest *t, Game *g, Entity *hero) {
     KD_CHECK(t, kd_sts_walk_to(g, S, kd_pos_make(18, 21), 1, 40) && kd_sts_act(g, KD_V_USE, kd_pos_make(18, 21)) == KD_R_TURN);
     KD_CHECK(t, kd_map_state(kd_game_map_at(g, S), 23, 18) & KD_OS_OPEN);
     KD_CHECK(t, through(g, S, kd_pos_make(28, 18), S, 40) && kd_pos_y(hero->pos) <= 11);
-    KD_CHECK(t, talk_there(g, KD_N_DOVA_THARN, "tally", 40));
+    KD_CHECK(t, talk_there(g, KD_N_DOVA_THARN, "proof", 40));
     KD_CHECK(t, kd_flag(g, KD_F_DOVA_GONE) && !kd_entity_find_npc(g, KD_N_DOVA_THARN));
     KD_CHECK(t, kd_st_said_lately(g, "Dova Tharn and her two guards go down the stair without a word.", 8));
     KD_CHECK(t, kd_sts_walk_to(g, S, kd_pos_make(15, 4), 1, 40) && take_from(g, kd_pos_make(15, 4)));
@@ -803,11 +806,11 @@ void to_the_heart(KdTest *t, Game *g, Entity *hero) {
     const int H = KD_MAP_SLUICE_HALLS;
     route(g, {kd_pos_make(40, 120), kd_pos_make(60, 90), kd_pos_make(62, 50)});
     KD_CHECK(t, through(g, KD_MAP_OVERWORLD, kd_pos_make(62, 42), KD_MAP_STEAMHOLLOW, 200));
-    KD_CHECK(t, talk_there(g, KD_N_NEHAL, "song", 120) && kd_quest_stage(g, KD_Q_MAIN) == 4);
+    KD_CHECK(t, talk_there(g, KD_N_NEHAL, "opening", 120) && kd_quest_stage(g, KD_Q_MAIN) == 4);
     KD_CHECK(t, through(g, KD_MAP_STEAMHOLLOW, kd_pos_make(3, 24), KD_MAP_OVERWORLD, 120));
     seasoned(hero);
     route(g, {kd_pos_make(80, 60), kd_pos_make(100, 64), kd_pos_make(117, 60), kd_pos_make(117, 53)});
-    KD_CHECK(t, talk_there(g, KD_N_HESK, "tally", 200) && kd_flag(g, KD_F_COURT_OPEN));
+    KD_CHECK(t, talk_there(g, KD_N_HESK, "proof", 200) && kd_flag(g, KD_F_COURT_OPEN));
     if (!kd_flag(g, KD_F_COURT_OPEN)) kd_test_printf(t, "  to Hesk: stopped at %d:(%d,%d) %s", hero->map, kd_pos_x(hero->pos), kd_pos_y(hero->pos), kd_st_said(g));
     KD_CHECK(t, kd_map_state(kd_game_map_at(g, KD_MAP_OVERWORLD), 112, 48) & KD_OS_OPEN);
     KD_CHECK(t, kd_map_state(kd_game_map_at(g, KD_MAP_OVERWORLD), 106, 52) & KD_OS_OPEN);
@@ -882,14 +885,15 @@ void opening_played(KdTest *t) {
     if (!g) return;
     Entity *hero = kd_entity_get(g, kd_game_hero(g));
     seasoned(hero);
-    KD_CHECK(t, talk_there(g, KD_N_MARA_OHN, "stone", 40));
+    KD_CHECK(t, talk_there(g, KD_N_MARA_OHN, "stone shard", 40));
     KD_CHECK(t, kd_quest_stage(g, KD_Q_MAIN) == 1 && kd_inv_count(hero, KD_I_HEARTGLASS_SHARD) == 1);
     // North to Steamhollow, and to Nehal's hearth.
     KD_CHECK(t, through(g, KD_MAP_OVERWORLD, kd_pos_make(62, 42), KD_MAP_STEAMHOLLOW, 400));
     KD_CHECK(t, talk_there(g, KD_N_NEHAL, "shard", 120));
     KD_CHECK(t, kd_quest_stage(g, KD_Q_MAIN) == 2 && (hero->flags & KD_EF_CALLER) && kd_inv_count(hero, KD_I_CHIME_STONE) == 1);
     // What Nehal says of the three ways is kept in the journal.
-    KD_CHECK(t, !strstr(kd_journal_text(g, KD_Q_MAIN), "Ibbe"));
+    const char *said = kd_journal_text(g, KD_Q_MAIN);
+    KD_CHECK(t, said && !strstr(said, "Ibbe"));
     KD_CHECK(t, through(g, KD_MAP_STEAMHOLLOW, kd_pos_make(3, 24), KD_MAP_OVERWORLD, 120));
     // The Broken Ward: the pry-bar a runner carries opens Irrek's study.
     kd_inv_add(hero, KD_I_PRY_BAR, 1);
