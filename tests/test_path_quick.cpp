@@ -447,6 +447,10 @@ TEST(PathQuick, ObjectsThatDoNotBlock) {
 // tile for tile, and the game-aware search (closed doors, the walker's build)
 // must give the answers it gave when it was first written, folded into one
 // number so that any change of a first step, a cost or a step count shows.
+// The number was taken again when the brook and the deep pool below the
+// Longgrass Ring were drawn into the valley (without them the search still
+// gives the first number, 4879470474583446501): a change of the ground
+// changes it, not only a change of the search.
 struct TreeMap {
     const MapInstance *m;
 };
@@ -500,7 +504,7 @@ TEST(PathQuick, AmongTheTrees) {
     }
     EXPECT_GT(trees, 1500) << "the ground should be wooded";
     EXPECT_GT(found, 1000);
-    EXPECT_EQ(digest, 4879470474583446501ull) << "the game-aware search answered differently among the trees";
+    EXPECT_EQ(digest, 15207695402532016378ull) << "the game-aware search answered differently among the trees";
 }
 
 }  // namespace
