@@ -19,17 +19,43 @@
 #include <string>
 #include <vector>
 
+// The off-screen window every UI test draws into: SDL's offscreen video with
+// the software renderer, and the art. Call through ASSERT_NO_FATAL_FAILURE.
+inline void kd_offscreen_start() {
+    SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "offscreen");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    ASSERT_TRUE(SDL_Init(SDL_INIT_VIDEO)) << SDL_GetError();
+    VideoSettings vs = {true, false, false, true, true};
+    ASSERT_TRUE(kd_video_start(&vs)) << SDL_GetError();
+    ASSERT_TRUE(kd_art_start());
+}
+
+// The UI, the view, the art and the game of app, then the window, in the
+// reverse order of their start.
+inline void kd_offscreen_stop(App *app) {
+    kd_ui_stop();
+    kd_view_stop();
+    kd_art_stop();
+    kd_game_free(app->game);
+    app->game = nullptr;
+    kd_video_stop();
+    SDL_Quit();
+}
+
+// One frame as the window draws it: the UI's step, then the whole picture.
+inline void kd_offscreen_frame(App *app) {
+    kd_app_update(app);
+    ASSERT_TRUE(kd_frame_begin_offscreen(1280, 720));
+    kd_app_draw(app);
+    app->clock_ms += 16;
+}
+
 // The real UI over a new game, drawn off screen with the software renderer,
 // one frame after every input as in the screen shot.
 class Play : public ::testing::Test {
   protected:
     void SetUp() override {
-        SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "offscreen");
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        ASSERT_TRUE(SDL_Init(SDL_INIT_VIDEO)) << SDL_GetError();
-        VideoSettings vs = {true, false, false, true, true};
-        ASSERT_TRUE(kd_video_start(&vs)) << SDL_GetError();
-        ASSERT_TRUE(kd_art_start());
+        ASSERT_NO_FATAL_FAILURE(kd_offscreen_start());
         memset(&app, 0, sizeof app);
         app.headless = true;
         app.clock_ms = 1000;
@@ -41,19 +67,9 @@ class Play : public ::testing::Test {
         frame();
     }
     void TearDown() override {
-        kd_ui_stop();
-        kd_view_stop();
-        kd_art_stop();
-        kd_game_free(app.game);
-        kd_video_stop();
-        SDL_Quit();
+        kd_offscreen_stop(&app);
     }
-    void frame() {
-        kd_app_update(&app);
-        ASSERT_TRUE(kd_frame_begin_offscreen(1280, 720));
-        kd_app_draw(&app);
-        app.clock_ms += 16;
-    }
+    void frame() { kd_offscreen_frame(&app); }
     // Script tokens, each followed by a frame.
     void play(const char *script) {
         std::istringstream in(script);

@@ -3,6 +3,7 @@
 // game writes when the leader comes onto another map (but not when a loaded
 // game merely stands somewhere else).
 #include <gtest/gtest.h>
+#include "kd_play.h"
 #include <SDL3/SDL.h>
 #include <cstring>
 #include <sstream>
@@ -28,12 +29,7 @@ namespace {
 class SaveUi : public ::testing::Test {
 protected:
     void SetUp() override {
-        SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "offscreen");
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        ASSERT_TRUE(SDL_Init(SDL_INIT_VIDEO)) << SDL_GetError();
-        VideoSettings vs = {true, false, false, true, true};
-        ASSERT_TRUE(kd_video_start(&vs)) << SDL_GetError();
-        ASSERT_TRUE(kd_art_start());
+        ASSERT_NO_FATAL_FAILURE(kd_offscreen_start());
         dir = kd_test_temp_dir("saveui");
         memset(&app, 0, sizeof app);
         app.headless = true;
@@ -46,20 +42,10 @@ protected:
         frame();
     }
     void TearDown() override {
-        kd_ui_stop();
-        kd_view_stop();
-        kd_art_stop();
-        kd_game_free(app.game);
-        kd_video_stop();
-        SDL_Quit();
+        kd_offscreen_stop(&app);
         kd_disk_remove_folder(dir.c_str());
     }
-    void frame() {
-        kd_app_update(&app);
-        ASSERT_TRUE(kd_frame_begin_offscreen(1280, 720));
-        kd_app_draw(&app);
-        app.clock_ms += 16;
-    }
+    void frame() { kd_offscreen_frame(&app); }
     void play(const char *script) {
         std::istringstream in(script);
         std::string tok;
