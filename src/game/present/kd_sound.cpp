@@ -411,8 +411,8 @@ void open_audio(void) {
     if (mix.open_tried || mix.offline || !mix.started) return;
     mix.open_tried = true;
     if (!SDL_InitSubSystem(SDL_INIT_AUDIO)) return;
-    SDL_AudioSpec spec = {SDL_AUDIO_F32, 1, KD_SOUND_RATE};
-    SDL_AudioStream *s = SDL_OpenAudioDeviceStream(SDL_AUDIO_DEVICE_DEFAULT_PLAYBACK, &spec, audio_callback, nullptr);
+    SDL_AudioSpec format = {SDL_AUDIO_F32, 1, KD_SOUND_RATE};
+    SDL_AudioStream *s = SDL_OpenAudioDeviceStream(SDL_AUDIO_DEVICE_DEFAULT_PLAYBACK, &format, audio_callback, nullptr);
     if (!s) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return;
