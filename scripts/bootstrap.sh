@@ -33,6 +33,7 @@ BASE_PKGS=(
   libgtest-dev libgmock-dev libbenchmark-dev imagemagick librsvg2-bin
   libtcod-dev
   xvfb xauth xdotool procps
+  desktop-file-utils appstream
   clang libclang-rt-dev
 )
 

@@ -68,6 +68,8 @@ int kd_run_graphical(const LaunchOptions *o) {
     // A hidden window is never presented: backing its surface with a GPU
     // renderer would only cost a quarter of a second of start-up.
     if (headless && !env_given("SDL_FRAMEBUFFER_ACCELERATION")) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // The desktop matches the window to its entry and icon by this name.
+    SDL_SetAppMetadata("Ettermark Deep", nullptr, "org.brask.EttermarkDeep");
     if (!SDL_Init(SDL_INIT_VIDEO)) {
         fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
         return 1;

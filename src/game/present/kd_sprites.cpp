@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 namespace {
@@ -76,16 +77,22 @@ void painted_decide(void) {
             return;
         }
     }
-    // The default folder sits beside the program, wherever it is started from.
+    // The default folder sits beside the program, wherever it is started from;
+    // an installed game keeps it in its share folder beside the bin folder.
     const char *base = SDL_GetBasePath();
     if (!base) return;
-    char dir[KD_ART_PATH_MAX];
-    int n = snprintf(dir, sizeof dir, "%spainted", base);
-    if (n < 0 || n >= (int)sizeof dir) {
-        painted_off("the program's folder has a path too long for its painted folder");
-        return;
+    for (const char *rel : {"painted", "../share/ettermark/painted"}) {
+        char dir[KD_ART_PATH_MAX];
+        int n = snprintf(dir, sizeof dir, "%s%s", base, rel);
+        if (n < 0 || n >= (int)sizeof dir) {
+            painted_off("the program's folder has a path too long for its painted folder");
+            return;
+        }
+        if (is_dir(dir)) {
+            memcpy(painted.dir, dir, (size_t)n + 1);
+            return;
+        }
     }
-    if (is_dir(dir)) memcpy(painted.dir, dir, (size_t)n + 1);
 }
 
 int svg_frames(const SpriteDef *d) {

@@ -51,7 +51,8 @@ void kd_sprite_draw_tile_rotated(int index, float x, float y, float size, uint32
 void kd_shadow(float cx, float cy, float rx, float ry, int alpha);
 
 // The painted-art folder (KD_ART_DIR, else the folder "painted" beside the
-// program), or nullptr when there is none. Decided once, at the first question.
+// program, else share/ettermark/painted beside its bin folder), or nullptr
+// when there is none. Decided once, at the first question.
 const char *kd_art_painted_dir(void);
 // Says "art: using painted overrides from ..." the first time any painted
 // picture (a sprite or a ground look) is really used in a run.
