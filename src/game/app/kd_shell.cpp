@@ -4,6 +4,7 @@
 #include "kd_app.h"
 #include "core/kd_game.h"
 #include "present/kd_platform.h"
+#include "present/kd_pad.h"
 #include "present/kd_sprites.h"
 #include "present/kd_view.h"
 #include "present/kd_ui.h"
@@ -105,7 +106,9 @@ int kd_run_graphical(const LaunchOptions *o) {
             code = kd_shot_run(&app, o);
         } else {
             kd_ui_window_start(&app);
+            kd_pad_start();
             code = kd_app_run(&app);
+            kd_pad_stop();
         }
         kd_sound_stop();
     }

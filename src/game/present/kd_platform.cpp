@@ -1,6 +1,7 @@
 // The window and renderer, the letterboxed canvas, the shared primitives, the
 // disc texture, cursors, event conversion and the interactive frame loop.
 #include "kd_platform.h"
+#include "kd_pad.h"
 #include "kd_text.h"
 #include "kd_ui.h"
 #include "kd_view.h"
@@ -437,6 +438,7 @@ bool kd_event_convert(App *app, const SDL_Event *ev, InputEvent *out) {
 
 void kd_app_update(App *app) {
     kd_ui_update(app);
+    kd_pad_update(app);
     // The game's presentation events of this frame go to the view and the mixer.
     GameEvent events[KD_MAX_EVENTS];
     int n = app->game ? kd_events_take(app->game, events, KD_MAX_EVENTS) : 0;
@@ -481,6 +483,7 @@ int kd_app_run(App *app) {
         SDL_Event ev;
         while (SDL_PollEvent(&ev)) {
             InputEvent in;
+            if (kd_pad_event(app, &ev)) continue;
             if (kd_event_convert(app, &ev, &in)) kd_ui_input(app, &in);
         }
         if (app->quit) break;

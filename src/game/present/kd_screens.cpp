@@ -2,6 +2,7 @@
 // choice of hero, the three pages of the intro, the hint card of the first
 // steps, the defeat dialog and the pages of an ending.
 #include "kd_screens.h"
+#include "kd_pad.h"
 #include "kd_hud.h"
 #include "kd_input.h"
 #include "kd_panels.h"
@@ -562,6 +563,8 @@ void kd_screens_hint_draw(App *app) {
     int h = kd_hint_number(app ? app->game : nullptr);
     if (h == 0 || ui.hint_dismissed[h - 1]) return;
     const char *text = hint_texts[h - 1];
+    // The keys named are those of the device played last.
+    if (kd_pad_last_used()) text = kd_pad_hint_text(h);
     float w = KD_RECT_WORLD.w - 40 < 640 ? KD_RECT_WORLD.w - 40 : 640;
     float th = kd_text_wrapped(0, 15, 0, 0, w - 78, 0, text, false, 0);
     KdRect c = {KD_RECT_WORLD.x + (KD_RECT_WORLD.w - w) / 2, KD_RECT_WORLD.y + 12, w, th + 22};

@@ -2,6 +2,7 @@
 #include "present/kd_panels.h"
 #include "present/kd_hud.h"
 #include "present/kd_input.h"
+#include "present/kd_pad.h"
 #include "present/kd_sound.h"
 #include "present/kd_sprites.h"
 #include "present/kd_terrain.h"
@@ -61,15 +62,28 @@ const HelpRow help_page2[] = {
     {"Talking", "Type a word and Enter, or click a coloured word. Empty line: bye"},
 };
 
-void help_open(App *) { U().help_page = 0; }
+// With a pad plugged in, a third page gives its buttons, and Help opens on it.
+int help_pages(void) { return kd_pad_connected() ? 3 : 2; }
+
+void help_open(App *) { U().help_page = kd_pad_connected() ? 2 : 0; }
 
 void help_draw(App *) {
     UiState &ui = U();
     KdRect r = kd_dialog_rect(760, 500);
+    if (ui.help_page >= help_pages()) ui.help_page = 0;
     bool first = ui.help_page == 0;
-    kd_dialog_frame(r, first ? "How to play - moving and acting" : "How to play - panels and system");
+    bool last = ui.help_page == help_pages() - 1;
     const HelpRow *rows = first ? help_page1 : help_page2;
     int n = first ? (int)(sizeof help_page1 / sizeof *help_page1) : (int)(sizeof help_page2 / sizeof *help_page2);
+    if (ui.help_page == 2) {
+        const PadHelpRow *pad_rows = nullptr;
+        n = kd_pad_help_rows(&pad_rows);
+        static_assert(sizeof(PadHelpRow) == sizeof(HelpRow), "the pad's rows are help rows");
+        rows = (const HelpRow *)pad_rows;
+        kd_dialog_frame(r, "How to play - gamepad");
+    } else {
+        kd_dialog_frame(r, first ? "How to play - moving and acting" : "How to play - panels and system");
+    }
     // Every text keeps to its own column inside the frame, whatever the font.
     for (int i = 0; i < n; i++) {
         float y = r.y + 68 + 30 * i;
@@ -79,8 +93,8 @@ void help_draw(App *) {
     KdRect more = {r.x + r.w - 272, r.y + r.h - 56, 120, 36};
     kd_text_draw_fit(0, 14, r.x + 28, r.y + r.h - 44, more.x - 10 - (r.x + 28), KD_COL_TEXT_DIM,
                      "Every action is one turn; the valley moves when you do.");
-    if (kd_button(more, first ? "More" : "Back", false, 0))
-        ui.help_page = first ? 1 : 0;
+    if (kd_button(more, last ? "Back" : "More", false, 0))
+        ui.help_page = (ui.help_page + 1) % help_pages();
     if (kd_button(KdRect{r.x + r.w - 144, r.y + r.h - 56, 120, 36}, "Close", false, 0)) kd_ui_close();
 }
 
@@ -89,7 +103,7 @@ bool help_input(App *, const InputEvent *ev) {
     switch (ev->key) {
     case SDLK_RETURN: case SDLK_KP_ENTER: case SDLK_SPACE: case SDLK_PAGEUP: case SDLK_PAGEDOWN:
     case SDLK_LEFT: case SDLK_RIGHT: case SDLK_DOWN:
-        U().help_page ^= 1;
+        U().help_page = (U().help_page + (ev->key == SDLK_LEFT ? help_pages() - 1 : 1)) % help_pages();
         return true;
     default: return false;
     }

@@ -5,6 +5,7 @@
 #include "present/kd_panels.h"
 #include "present/kd_hud.h"
 #include "present/kd_input.h"
+#include "present/kd_pad.h"
 #include "present/kd_sound.h"
 #include "present/kd_text.h"
 #include "present/kd_ui.h"
@@ -416,7 +417,7 @@ void kd_talk_words_draw(App *app, KdRect r) {
         if (t->closing) {
             kd_round_rect(b, 8, kd_col_alpha(KD_COL_BORDER, 110));
             kd_text_centred(1, 12, b, KD_COL_TEXT_DIM, list[i].label);
-        } else if (kd_text_button(b, list[i].label, nullptr, false, 0)) {
+        } else if (kd_text_button(b, list[i].label, nullptr, kd_pad_last_used() && i == kd_pad_talk_choice(), 0)) {
             asked = list[i].key;
             shown = list[i].label;
         }
