@@ -180,16 +180,16 @@ TEST_F(PadPlay, WalksTalksToTheElderAndOpensTheMenuByPadAlone) {
 // arrow key does; letting go stops it. The stick walks the same way, slanted
 // for a diagonal, and a pad pulled out while held walks no further.
 TEST_F(PadPlay, HeldDirectionWalksWithTheKeysPacing) {
-    ASSERT_NO_FATAL_FAILURE(stand_in_the_open(8));
+    ASSERT_NO_FATAL_FAILURE(stand_in_the_open(6));
     int x0 = hx(), y0 = hy();
     hold(SDL_GAMEPAD_BUTTON_DPAD_RIGHT);  // one frame: the press steps
     EXPECT_EQ(hx(), x0 + 1);
-    for (int i = 0; i < 19; i++) pump();  // 20 frames of 16 ms: steps at 0, 144 and 288 ms
-    EXPECT_EQ(hx(), x0 + 3);
+    for (int i = 0; i < 29; i++) pump();  // 30 frames of 16 ms: steps at 0, 144, 288 and 432 ms
+    EXPECT_EQ(hx(), x0 + 4);
     EXPECT_EQ(hy(), y0);
     let_go(SDL_GAMEPAD_BUTTON_DPAD_RIGHT);
     for (int i = 0; i < 12; i++) pump();
-    EXPECT_EQ(hx(), x0 + 3) << "walked on after the d-pad was let go";
+    EXPECT_EQ(hx(), x0 + 4) << "walked on after the d-pad was let go";
 
     // The stick: pushed down and left, one diagonal step; a nudge inside the
     // dead zone does nothing.
