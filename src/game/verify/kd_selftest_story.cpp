@@ -24,6 +24,7 @@
 #include "core/kd_game.h"
 #include "core/kd_log.h"
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <unistd.h>
 #include <sys/stat.h>
@@ -120,11 +121,25 @@ void song_and_irrek(KdTest *t, Game *g, Entity *hero) {
     kd_sts_act(g, KD_V_PASS, hero->pos);
     KD_CHECK(t, ir && ir->hp <= 51);
 
+    // The song sung at the Heart while Irrek still stands wakes nothing: the
+    // Heart answers only after he yields, and the lever waits for it.
+    kd_move_party(g, KD_MAP_SLUICE_HALLS, 24, 17);
+    hero->flags |= KD_EF_CALLER;
+    hero->rites |= KD_RITE_BIT(KD_RITE_OPENING_SONG);
+    hero->equip[KD_SLOT_NECK] = KD_I_HEARTGLASS_SHARD;
+    kd_inv_add(hero, KD_I_CHIME_STONE, 1);
+    hero->fp_max = kd_max(hero->fp_max, 30);
+    hero->fp = hero->fp_max;
+    KD_CHECK(t, kd_sts_act(g, KD_V_INVOKE, P(24, 16), -1, KD_RITE_OPENING_SONG) == KD_R_TURN);
+    KD_CHECK(t, kd_quest_stage(g, KD_Q_MAIN) == 5 && !kd_flag(g, KD_F_IRREK_YIELDED));
+    KD_CHECK(t, !kd_flag(g, KD_F_HEART_SUNG) && !(kd_map_state(kd_game_map_at(g, KD_MAP_SLUICE_HALLS), 24, 14) & KD_OS_OPEN));
+    KD_CHECK(t, kd_st_said_lately(g, "The shard sings, and the Heart hums in your teeth. Something here still stands between you and it.", 6));
+
     kd_sts_clear_map(g, KD_MAP_SLUICE_HALLS);  // Irrek goes too: a dead Irrek counts as gone
     kd_move_party(g, KD_MAP_SLUICE_HALLS, 24, 24);
-    KD_CHECK(t, kd_quest_stage(g, KD_Q_MAIN) == 4);
+    KD_CHECK(t, kd_quest_stage(g, KD_Q_MAIN) == 5);
     kd_sts_act(g, KD_V_PASS, hero->pos);
-    // With Irrek gone the watcher moves on at once: stage 5, then he "yields".
+    // With Irrek gone the watcher moves on at once: he "yields".
     KD_CHECK(t, kd_quest_stage(g, KD_Q_MAIN) == 6 && kd_flag(g, KD_F_IRREK_YIELDED));
 }
 
@@ -639,6 +654,7 @@ bool talk_there(Game *g, int npc, const char *words, int steps) {
 // level works the maxima out afresh): the story's chain is what is played
 // here, not the odds of every fight on the way. No flag or stage is touched.
 void seasoned(Entity *hero) {
+    if (getenv("KD_HONEST")) return;
     hero->hp = hero->hp_max = 2000;
     hero->attr[KD_ATTR_MIGHT] = 30;
 }
