@@ -440,6 +440,21 @@ void mirrors(KdTest *t) {
     KD_CHECK(t, kd_sts_act(g, KD_V_USE, P(18, 21)) == KD_R_TURN);
     KD_CHECK(t, kd_map_state(m, 23, 18) & KD_OS_OPEN);
     KD_CHECK(t, kd_st_said_lately(g, "Light leaps from glass to glass and strikes the pillar. The slab door to the east grinds open.", 3));
+    // The pressure slab before the lens pillar is worn floor: stepping on and
+    // off it moves nothing, opens nothing and says nothing.
+    KD_CHECK(t, kd_map_object(m, 12, 21) == KD_O_PRESSURE_SLAB);
+    kd_sts_beside(g, S, 12, 21);
+    Entity *hero = kd_entity_get(g, kd_game_hero(g));
+    kd_pos off = hero->pos;
+    uint32_t said = g->log_total;
+    int state = kd_map_state(m, 12, 21), door = kd_map_state(m, 23, 18), m6 = kd_map_state(m, 6, 15), m18 = kd_map_state(m, 18, 21);
+    Action on = kd_action_move(12 - kd_pos_x(off), 21 - kd_pos_y(off));
+    KD_CHECK(t, kd_game_act(g, &on) == KD_R_TURN && hero->pos == P(12, 21));
+    Action back = kd_action_move(kd_pos_x(off) - 12, kd_pos_y(off) - 21);
+    KD_CHECK(t, kd_game_act(g, &back) == KD_R_TURN && hero->pos == off);
+    KD_CHECK(t, g->log_total == said && kd_map_state(m, 12, 21) == state && kd_map_state(m, 23, 18) == door);
+    KD_CHECK(t, kd_map_state(m, 6, 15) == m6 && kd_map_state(m, 18, 21) == m18 && (door & KD_OS_OPEN));
+    kd_sts_beside(g, S, 18, 21);
     KD_CHECK(t, kd_sts_act(g, KD_V_USE, P(18, 21)) == KD_R_TURN && !(kd_map_state(m, 23, 18) & KD_OS_OPEN));
     KD_CHECK(t, kd_st_said_lately(g, "The light breaks. The slab door slides shut.", 3));
     kd_game_free(g);
