@@ -830,9 +830,9 @@ bool throw_lever(Game *g, bool deep) {
 }
 
 // Nehal's song, Hesk shown the tally, down through the opened court, the
-// three keys set, Irrek beaten, the Heart sung awake; then the lever, once
-// each way (the second from the save made just before).
-void to_the_heart(KdTest *t, Game *g, Entity *hero) {
+// three keys set, Irrek beaten, the Heart sung awake; then the lever, thrown
+// the way asked.
+void to_the_heart(KdTest *t, Game *g, Entity *hero, bool deep) {
     seasoned(hero);
     const int H = KD_MAP_SLUICE_HALLS;
     route(g, {kd_pos_make(40, 120), kd_pos_make(60, 90), kd_pos_make(62, 50)});
@@ -888,31 +888,28 @@ void to_the_heart(KdTest *t, Game *g, Entity *hero) {
     KD_CHECK(t, talk_there(g, KD_N_IRREK, "lever spare", 20) && kd_flag(g, KD_F_KNOW_DEEP) && kd_flag(g, KD_F_IRREK_SPARED));
     KD_CHECK(t, kd_sts_walk_to(g, H, kd_pos_make(24, 16), 0, 40));
     hero->fp = hero->fp_max;
+    // A window run can pick the journey up here: the Heart and the lever are
+    // the last things a player does (the screenshots of the end start here).
+    if (const char *dir = getenv("KD_STORY_SAVE_DIR")) {
+        char quick[512];
+        snprintf(quick, sizeof quick, "%s/%s", dir, deep ? "deep" : "rift");
+        mkdir(quick, 0700);
+        snprintf(quick, sizeof quick, "%s/%s/quick.kds", dir, deep ? "deep" : "rift");
+        KD_CHECK(t, kd_save_slot(g, quick, KD_SLOT_QUICK));
+    }
     KD_CHECK(t, kd_sts_act(g, KD_V_INVOKE, kd_pos_make(24, 15), -1, KD_RITE_OPENING_SONG) == KD_R_TURN);
     KD_CHECK(t, kd_flag(g, KD_F_HEART_SUNG));
-    KdBuf before = {};
-    KD_CHECK(t, kd_save_to_buf(g, &before));
-    KD_CHECK(t, throw_lever(g, false));
+    KD_CHECK(t, throw_lever(g, deep));
     char text[2400];
     kd_story_epilogue(g, text, sizeof text);
-    KD_CHECK(t, starts_with(text, "THE OPEN DOOR.") && ends_with(text, kd_epilogue_irrek_spared));
-    char err[128];
-    Game *other = kd_save_from_buf(before.data, before.len, err, sizeof err);
-    KD_CHECK(t, other != nullptr);
-    if (other) {
-        KD_CHECK(t, throw_lever(other, true));
-        kd_story_epilogue(other, text, sizeof text);
-        KD_CHECK(t, starts_with(text, "THE LONG SLEEP."));
-        kd_game_free(other);
-    }
-    kd_buf_free(&before);
+    KD_CHECK(t, starts_with(text, deep ? "THE LONG SLEEP." : "THE OPEN DOOR.") && ends_with(text, kd_epilogue_irrek_spared));
 }
 
 // The opening of the main quest, walked and talked: Mara-Ohn sends the runner
 // with the shard, Nehal in Steamhollow makes a caller of her, and Irrek's
 // burnt tally is fetched from behind the stuck slab of the Broken Ward.
-void opening_played(KdTest *t) {
-    Game *g = kd_game_new(2301);
+void opening_played(KdTest *t, uint32_t seed, bool deep) {
+    Game *g = kd_game_new(seed);
     if (!g) return;
     Entity *hero = kd_entity_get(g, kd_game_hero(g));
     seasoned(hero);
@@ -940,7 +937,7 @@ void opening_played(KdTest *t) {
     sky_key(t, g, hero);
     river_key(t, g, hero);
     root_key(t, g, hero);
-    to_the_heart(t, g, hero);
+    to_the_heart(t, g, hero, deep);
     kd_game_free(g);
 }
 
@@ -948,6 +945,8 @@ void opening_played(KdTest *t) {
 
 void kd_st_main_quest_played(KdTest *t) {
     int start = t->failed;
-    opening_played(t);
+    // Each ending from its own first morning: the same play, two valleys.
+    opening_played(t, 2301, false);
+    opening_played(t, 2302, true);
     kd_test_group_end(t, "story: main quest played by actions to both endings", start);
 }
