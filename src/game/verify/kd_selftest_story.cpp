@@ -614,7 +614,7 @@ static bool careful_player = false;
 
 static int hurt_below = 50;  // percent of a body's hit points that sends the party to camp
 
-static bool kd_party_has_food(const Game *g) {
+static bool party_has_food(const Game *g) {
     for (int i = 0; i < g->party.count; i++) {
         const Entity *m = kd_entity_get(g, g->party.member[i]);
         if (!m) continue;
@@ -631,23 +631,32 @@ static bool someone_hurt(const Game *g) {
         const Entity *m = kd_entity_get(g, g->party.member[i]);
         if (!m) continue;
         if (kd_entity_has_status(m, KD_ST_FALLEN) || m->hp * 100 < m->hp_max * hurt_below) return true;
-        if (m->hunger >= KD_HUNGRY_AT && kd_party_has_food(g)) return true;
+        if (m->hunger >= KD_HUNGRY_AT && party_has_food(g)) return true;
         if (kd_entity_will_level(m)) return true;
     }
     return false;
 }
 
-static bool seasoned_throughout = false;  // the runner's body is given (the DEEP run)
+// The second run (the DEEP ending) still goes alone in a seasoned body: with
+// a company of four the packs run empty long before the Root Vault.
+static bool seasoned_throughout = false;
 
-void kd_sts_tend(Game *g) {
+// A new level's points: Might first, for a runner who must win her fights
+// with a stake and a sling, then Grace.
+static void spend_points(Game *g, Entity *hero) {
+    while (hero->attr_points > 0 &&
+           kd_game_spend_attr_point(g, kd_entity_id(g, hero), hero->attr[KD_ATTR_MIGHT] < 16 ? KD_ATTR_MIGHT : KD_ATTR_GRACE)) {
+    }
+}
+
+static void tend(Game *g) {
     Entity *hero = kd_entity_get(g, kd_game_hero(g));
     if (!hero || g->game_over || g->talk.active) return;
     if (seasoned_throughout) {
         hero->hp = hero->hp_max = 2000;
         hero->attr[KD_ATTR_MIGHT] = 30;
     }
-    // Might first: a runner who must win her fights with a stake and a sling.
-    while (hero->attr_points > 0 && kd_game_spend_attr_point(g, kd_entity_id(g, hero), hero->attr[KD_ATTR_MIGHT] < 16 ? KD_ATTR_MIGHT : KD_ATTR_GRACE)) {}
+    spend_points(g, hero);
     if (kd_game_enemy_near(g, 12)) return;
     if (!someone_hurt(g)) return;
     if (g->party.combat) kd_game_toggle_combat(g);
@@ -658,28 +667,17 @@ void kd_sts_tend(Game *g) {
         Action r = kd_action_at(KD_V_REST, l->pos);
         r.arg = 8;
         if (kd_game_act(g, &r) == KD_R_REFUSED) break;
-        while (hero->attr_points > 0 && kd_game_spend_attr_point(g, kd_entity_id(g, hero), hero->attr[KD_ATTR_MIGHT] < 16 ? KD_ATTR_MIGHT : KD_ATTR_GRACE)) {}
+        spend_points(g, hero);
     }
 }
 
-void kd_sts_careful(bool on) { careful_player = on; }
 
 // Before a way down into the dark: camp until every body is nearly whole.
-void kd_sts_ready(Game *g) {
+static void ready_for_the_dark(Game *g) {
     if (!careful_player) return;
     hurt_below = 85;
-    kd_sts_tend(g);
+    tend(g);
     hurt_below = 50;
-}
-
-void kd_sts_trace(Game *g, int n) {
-    Entity *h = kd_entity_get(g, kd_game_hero(g));
-    printf("-- turn %u map %d (%d,%d) hp %d/%d lvl %d xp %u defeats %u party %d hunger %d\n", g->turn, h->map, kd_pos_x(h->pos), kd_pos_y(h->pos), h->hp, h->hp_max, h->level, h->xp, g->defeats, g->party.count, h->hunger);
-    for (int i = 0; i < g->party.count; i++) {
-        const Entity *m = kd_entity_get(g, g->party.member[i]);
-        if (m) printf("   member %s map %d (%d,%d) hp %d/%d lvl %d%s\n", m->name, m->map, kd_pos_x(m->pos), kd_pos_y(m->pos), m->hp, m->hp_max, m->level, kd_entity_has_status(m, KD_ST_FALLEN) ? " fallen" : "");
-    }
-    for (int i = kd_min(n, (int)g->log_count) - 1; i >= 0; i--) printf("   %s\n", kd_st_said(g, i));
 }
 
 // One step of the leader towards the goal by the game's own path finding: the
@@ -689,7 +687,7 @@ static bool step_towards(Game *g, kd_pos goal) {
     Entity *l = kd_game_leader(g);
     if (!l) return false;
     if (careful_player) {
-        kd_sts_tend(g);
+        tend(g);
         l = kd_game_leader(g);
         if (!l) return false;
     }
@@ -852,9 +850,7 @@ void sky_key(KdTest *t, Game *g, Entity *hero) {
     KD_CHECK(t, through(g, S, kd_pos_make(28, 10), S, 40));
     KD_CHECK(t, through(g, S, kd_pos_make(4, 22), S, 60));
     KD_CHECK(t, through(g, S, kd_pos_make(27, 35), S, 80));
-    if (getenv("KD_TRACE") && kd_pos_y(hero->pos) < 36) kd_sts_trace(g, 14);
     KD_CHECK(t, through(g, S, kd_pos_make(4, 45), KD_MAP_OVERWORLD, 80));
-    if (getenv("KD_TRACE") && hero->map == S) kd_sts_trace(g, 12);
 }
 
 // Waypoints on the overworld, each walked to within two tiles.
@@ -882,13 +878,12 @@ void river_key(KdTest *t, Game *g, Entity *hero) {
     }
     KD_CHECK(t, raft != kd_pos_nowhere() && kd_sts_act(g, KD_V_USE, raft) == KD_R_TURN);
     KD_CHECK(t, hero->pos == kd_pos_make(100, 147));
-    kd_sts_ready(g);
+    ready_for_the_dark(g);
     KD_CHECK(t, through(g, KD_MAP_OVERWORLD, kd_pos_make(102, 146), T, 10));
 
     static const int levers[3][2] = {{1, 17}, {38, 17}, {20, 1}};
     for (const auto &l : levers) {
         KD_CHECK(t, kd_sts_walk_to(g, T, kd_pos_make(l[0], l[1]), 1, 120));
-        if (getenv("KD_TRACE") && kd_dist(hero->pos, kd_pos_make(l[0], l[1])) > 1) kd_sts_trace(g, 30);
         KD_CHECK(t, kd_sts_act(g, KD_V_USE, kd_pos_make(l[0], l[1])) == KD_R_TURN);
     }
     KD_CHECK(t, kd_st_said_lately(g, "The last of the water runs out of the court. The basin isle stands dry.", 8));
@@ -919,7 +914,6 @@ void root_key(KdTest *t, Game *g, Entity *hero) {
     kd_inv_add(hero, KD_I_TORCH, 3);
     route(g, {kd_pos_make(88, 110), kd_pos_make(84, 99), kd_pos_make(76, 98), kd_pos_make(62, 112), kd_pos_make(56, 125), kd_pos_make(46, 133), kd_pos_make(42, 142), kd_pos_make(40, 150)});
     KD_CHECK(t, kd_sts_walk_to(g, KD_MAP_OVERWORLD, kd_pos_make(30, 154), 6, 200));
-    if (getenv("KD_TRACE")) kd_sts_trace(g, 30);
     MapInstance *ow = kd_game_map_at(g, KD_MAP_OVERWORLD);
     for (int tries = 0; tries < 8 && hero->map == KD_MAP_OVERWORLD; tries++) {
         if (through(g, KD_MAP_OVERWORLD, kd_pos_make(30, 154), V, 30)) break;
@@ -964,7 +958,6 @@ void root_key(KdTest *t, Game *g, Entity *hero) {
     KD_CHECK(t, kd_sts_walk_to(g, V, kd_pos_make(23, 14), 1, 80));
     KD_CHECK(t, kd_sts_act(g, KD_V_USE, kd_pos_make(23, 14), kd_sts_slot(hero, KD_I_TORCH)) != KD_R_REFUSED);
     KD_CHECK(t, kd_sts_walk_to(g, V, kd_pos_make(18, 10), 1, 40) && take_from(g, kd_pos_make(18, 10)));
-    if (getenv("KD_TRACE") && !kd_flag(g, KD_F_HELD_ROOT)) kd_sts_trace(g, 20);
     KD_CHECK(t, kd_flag(g, KD_F_HELD_ROOT) && kd_counter(g, KD_K_KEYS) == 3 && kd_quest_stage(g, KD_Q_MAIN) == 3);
     // Back over the bridge of blocks, keeping to it, and the party together again.
     for (kd_pos w : {kd_pos_make(32, 17), kd_pos_make(32, 19), kd_pos_make(32, 21), kd_pos_make(32, 23)})
@@ -1065,7 +1058,6 @@ void to_the_heart(KdTest *t, Game *g, Entity *hero, bool deep) {
 void opening_played(KdTest *t, uint32_t seed, bool deep) {
     Game *g = kd_game_new(seed);
     if (!g) return;
-    if (getenv("KD_TRACE")) printf("== seed %u\n", seed);
     Entity *hero = kd_entity_get(g, kd_game_hero(g));
     // What lies about the Meeting Stone for anyone who looks: sticks, stones,
     // vines in a basket and a piece of amber in another.
@@ -1105,7 +1097,6 @@ void opening_played(KdTest *t, uint32_t seed, bool deep) {
     if (!seasoned_throughout)
         KD_CHECK(t, talk_there(g, KD_N_ORRUN, "join", 200) && in_party(g, KD_N_ORRUN));
     KD_CHECK(t, pick_up(g, O, P(139, 67)) && craft(g, "stone_maul") && kd_inv_count(hero, KD_I_STONE_MAUL) == 1);
-    if (getenv("KD_TRACE") && !kd_inv_count(hero, KD_I_STONE_MAUL)) kd_sts_trace(g, 8);
     KD_CHECK(t, kd_sts_walk_to(g, O, P(138, 65), 1, 40));
     KD_CHECK(t, kd_sts_act(g, KD_V_USE, P(138, 65), kd_sts_slot(hero, KD_I_STONE_MAUL)) == KD_R_TURN);
     KD_CHECK(t, kd_map_object(kd_game_map_at(g, O), 138, 65) != KD_O_ROCKFALL && kd_flag(g, KD_F_STAIR_CLEARED));
@@ -1138,37 +1129,12 @@ void opening_played(KdTest *t, uint32_t seed, bool deep) {
 
 void kd_st_main_quest_played(KdTest *t) {
     int start = t->failed;
-    if (getenv("KD_PROBE")) {
-        Game *pg = kd_game_new(2301);
-        if (!getenv("KD_MAPDUMP")) { kd_game_free(pg); pg = nullptr; }
-        if (pg) {
-        for (int i = 1; i < pg->ent_count; i++) {
-            const Entity *e = &pg->ents[i];
-            if (e->kind == KD_ENT_PERSON) printf("P %2d %-12s map %d (%d,%d) lvl %d hp %d\n", e->npc, kd_npc_defs[e->npc].key, e->map, kd_pos_x(e->pos), kd_pos_y(e->pos), e->level, e->hp);
-        }
-        MapInstance *om = kd_game_map_at(pg, KD_MAP_OVERWORLD);
-        Entity *ph = kd_entity_get(pg, kd_game_hero(pg));
-        for (int y = 90; y <= 175; y++) {
-            printf("M %3d ", y);
-            for (int x = 20; x <= 100; x++) {
-                int o = kd_map_object(om, x, y);
-                bool walk = kd_game_tile_free(pg, KD_MAP_OVERWORLD, x, y, ph) || (x == 94 && y == 94);
-                putchar(o ? (walk ? 'o' : 'O') : (walk ? '.' : '#'));
-            }
-            putchar('\n');
-        }
-        for (int y = 0; y < om->h; y++)
-            for (int x = 0; x < om->w; x++)
-                if (kd_map_object(om, x, y) == KD_O_THICKET) printf("T %d %d\n", x, y);
-        kd_game_free(pg);
-        }
-    }
     // Each ending from its own first morning: the same play, two valleys.
-    kd_sts_careful(true);
+    careful_player = true;
     opening_played(t, 2301, false);
     seasoned_throughout = true;
-    opening_played(t, (uint32_t)(getenv("KD_SEED2") ? atoi(getenv("KD_SEED2")) : 2302), true);
+    opening_played(t, 2302, true);
     seasoned_throughout = false;
-    kd_sts_careful(false);
+    careful_player = false;
     kd_test_group_end(t, "story: main quest played by actions to both endings", start);
 }
