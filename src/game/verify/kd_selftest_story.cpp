@@ -747,9 +747,11 @@ bool talk_there(Game *g, int npc, const char *words, int steps) {
     return kd_st_talk(g, npc, words);
 }
 
-// A seasoned runner's body, given again at the start of every errand (a new
-// level works the maxima out afresh): the story's chain is what is played
-// here, not the odds of every fight on the way. No flag or stage is touched.
+// A seasoned runner's body, given again at the start of the Root Vault and
+// the Sluice errands (a new level works the maxima out afresh). The opening,
+// the Sky Stair and the Drowned Temple are won by the company's own strength;
+// what is left given is this body from the Vault on, the raft and the stone
+// axe: the packs cannot feed a company that far. No flag or stage is touched.
 void seasoned(Entity *hero) {
     hero->hp = hero->hp_max = 2000;
     hero->attr[KD_ATTR_MIGHT] = 30;
@@ -1034,7 +1036,6 @@ void to_the_heart(KdTest *t, Game *g, Entity *hero, bool deep) {
     KD_CHECK(t, talk_there(g, KD_N_IRREK, "lever spare", 20) && kd_flag(g, KD_F_KNOW_DEEP) && kd_flag(g, KD_F_IRREK_SPARED));
     // Beside the Heart, wherever Irrek, quiet now, leaves room.
     KD_CHECK(t, kd_sts_walk_to(g, H, kd_pos_make(24, 15), 1, 40));
-    hero->fp = hero->fp_max;
     // A window run can pick the journey up here: the Heart and the lever are
     // the last things a player does (the screenshots of the end start here).
     if (const char *dir = getenv("KD_STORY_SAVE_DIR")) {
