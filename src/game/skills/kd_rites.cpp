@@ -252,6 +252,12 @@ void fx_shatter(Game *g, Entity *e, const RiteDef *d, kd_pos at) {
 void fx_opening_song(Game *g, const Entity *e, kd_pos at) {
     // The story's devices watch the flag: they wake the Heart and move the lever's story on.
     bool heart = e->map == KD_MAP_SLUICE_HALLS && kd_dist(at, kd_pos_make(HEART_X, HEART_Y)) <= HEART_REACH;
+    // The Heart will not open to a song while its keeper still holds the floor
+    // before it: Irrek must yield first, and the lever waits for both.
+    if (heart && !kd_flag(g, KD_F_IRREK_YIELDED)) {
+        kd_log(g, KD_LK_PLAIN, "The shard sings, and the Heart hums in your teeth. Something here still stands between you and it.");
+        return;
+    }
     if (heart) {
         kd_flag_set(g, KD_F_HEART_SUNG, true);
         kd_log(g, KD_LK_GOOD, "The shard sings back. Deep below, something heavy unlocks.");

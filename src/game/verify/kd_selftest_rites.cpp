@@ -287,6 +287,7 @@ void opening_song(KdTest *t, Game *g, Entity *hero) {
     for (int i = 1; i < g->ent_count; i++)
         if (g->ents[i].map == KD_MAP_SLUICE_HALLS && !kd_game_is_party(g, (kd_eid)i)) kd_entity_remove(g, (kd_eid)i);
     kd_move_party(g, KD_MAP_SLUICE_HALLS, 24, 17);
+    kd_flag_set(g, KD_F_IRREK_YIELDED, true);  // the Heart opens to the song once Irrek has yielded
     hero->fp = hero->fp_max;
     kd_pos at = kd_pos_make(kd_pos_x(hero->pos), kd_pos_y(hero->pos) - 1);
     KD_CHECK(t, hero->map == KD_MAP_SLUICE_HALLS && kd_dist(at, P(24, 14)) <= 2);

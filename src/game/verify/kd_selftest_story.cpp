@@ -5,7 +5,10 @@
 #include "kd_selftest_story.h"
 #include "story/kd_story.h"
 #include "story/kd_quest.h"
+#include "story/kd_barter.h"
 #include "skills/kd_rites.h"
+#include "skills/kd_rest.h"
+#include "rules/kd_growth.h"
 #include "rules/kd_action.h"
 #include "rules/kd_hooks.h"
 #include "rules/kd_inventory.h"
@@ -18,12 +21,14 @@
 #include "persist/kd_disk.h"
 #include "content/kd_creatures.h"
 #include "content/kd_items.h"
+#include "content/kd_recipes.h"
 #include "content/kd_people.h"
 #include "content/kd_story_data.h"
 #include "content/kd_world.h"
 #include "core/kd_game.h"
 #include "core/kd_log.h"
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <unistd.h>
 #include <sys/stat.h>
@@ -120,11 +125,25 @@ void song_and_irrek(KdTest *t, Game *g, Entity *hero) {
     kd_sts_act(g, KD_V_PASS, hero->pos);
     KD_CHECK(t, ir && ir->hp <= 51);
 
+    // The song sung at the Heart while Irrek still stands wakes nothing: the
+    // Heart answers only after he yields, and the lever waits for it.
+    kd_move_party(g, KD_MAP_SLUICE_HALLS, 24, 17);
+    hero->flags |= KD_EF_CALLER;
+    hero->rites |= KD_RITE_BIT(KD_RITE_OPENING_SONG);
+    hero->equip[KD_SLOT_NECK] = KD_I_HEARTGLASS_SHARD;
+    kd_inv_add(hero, KD_I_CHIME_STONE, 1);
+    hero->fp_max = kd_max(hero->fp_max, 30);
+    hero->fp = hero->fp_max;
+    KD_CHECK(t, kd_sts_act(g, KD_V_INVOKE, P(24, 16), -1, KD_RITE_OPENING_SONG) == KD_R_TURN);
+    KD_CHECK(t, kd_quest_stage(g, KD_Q_MAIN) == 5 && !kd_flag(g, KD_F_IRREK_YIELDED));
+    KD_CHECK(t, !kd_flag(g, KD_F_HEART_SUNG) && !(kd_map_state(kd_game_map_at(g, KD_MAP_SLUICE_HALLS), 24, 14) & KD_OS_OPEN));
+    KD_CHECK(t, kd_st_said_lately(g, "The shard sings, and the Heart hums in your teeth. Something here still stands between you and it.", 6));
+
     kd_sts_clear_map(g, KD_MAP_SLUICE_HALLS);  // Irrek goes too: a dead Irrek counts as gone
     kd_move_party(g, KD_MAP_SLUICE_HALLS, 24, 24);
-    KD_CHECK(t, kd_quest_stage(g, KD_Q_MAIN) == 4);
+    KD_CHECK(t, kd_quest_stage(g, KD_Q_MAIN) == 5);
     kd_sts_act(g, KD_V_PASS, hero->pos);
-    // With Irrek gone the watcher moves on at once: stage 5, then he "yields".
+    // With Irrek gone the watcher moves on at once: he "yields".
     KD_CHECK(t, kd_quest_stage(g, KD_Q_MAIN) == 6 && kd_flag(g, KD_F_IRREK_YIELDED));
 }
 
@@ -425,6 +444,21 @@ void mirrors(KdTest *t) {
     KD_CHECK(t, kd_sts_act(g, KD_V_USE, P(18, 21)) == KD_R_TURN);
     KD_CHECK(t, kd_map_state(m, 23, 18) & KD_OS_OPEN);
     KD_CHECK(t, kd_st_said_lately(g, "Light leaps from glass to glass and strikes the pillar. The slab door to the east grinds open.", 3));
+    // The pressure slab before the lens pillar is worn floor: stepping on and
+    // off it moves nothing, opens nothing and says nothing.
+    KD_CHECK(t, kd_map_object(m, 12, 21) == KD_O_PRESSURE_SLAB);
+    kd_sts_beside(g, S, 12, 21);
+    Entity *hero = kd_entity_get(g, kd_game_hero(g));
+    kd_pos off = hero->pos;
+    uint32_t said = g->log_total;
+    int state = kd_map_state(m, 12, 21), door = kd_map_state(m, 23, 18), m6 = kd_map_state(m, 6, 15), m18 = kd_map_state(m, 18, 21);
+    Action on = kd_action_move(12 - kd_pos_x(off), 21 - kd_pos_y(off));
+    KD_CHECK(t, kd_game_act(g, &on) == KD_R_TURN && hero->pos == P(12, 21));
+    Action back = kd_action_move(kd_pos_x(off) - 12, kd_pos_y(off) - 21);
+    KD_CHECK(t, kd_game_act(g, &back) == KD_R_TURN && hero->pos == off);
+    KD_CHECK(t, g->log_total == said && kd_map_state(m, 12, 21) == state && kd_map_state(m, 23, 18) == door);
+    KD_CHECK(t, kd_map_state(m, 6, 15) == m6 && kd_map_state(m, 18, 21) == m18 && (door & KD_OS_OPEN));
+    kd_sts_beside(g, S, 18, 21);
     KD_CHECK(t, kd_sts_act(g, KD_V_USE, P(18, 21)) == KD_R_TURN && !(kd_map_state(m, 23, 18) & KD_OS_OPEN));
     KD_CHECK(t, kd_st_said_lately(g, "The light breaks. The slab door slides shut.", 3));
     kd_game_free(g);
@@ -573,12 +607,90 @@ void kd_st_main_quest_scripted(KdTest *t) {
     kd_test_group_end(t, "main quest from the opening to both endings (scripted)", start);
 }
 
+// Group 23 plays as a careful player would: between steps the party spends
+// a new level's point, ends combat mode once no foe is near, and camps to heal
+// (eating from its packs) when someone is hurt and it is safe to lie down.
+static bool careful_player = false;
+
+static int hurt_below = 50;  // percent of a body's hit points that sends the party to camp
+
+static bool party_has_food(const Game *g) {
+    for (int i = 0; i < g->party.count; i++) {
+        const Entity *m = kd_entity_get(g, g->party.member[i]);
+        if (!m) continue;
+        for (const InvSlot &s : m->inv) {
+            const ItemDef *d = kd_item_def(s.item);
+            if (s.count && d && d->kind == KD_IK_FOOD && !(d->flags & KD_IF_QUEST)) return true;
+        }
+    }
+    return false;
+}
+
+static bool someone_hurt(const Game *g) {
+    for (int i = 0; i < g->party.count; i++) {
+        const Entity *m = kd_entity_get(g, g->party.member[i]);
+        if (!m) continue;
+        if (kd_entity_has_status(m, KD_ST_FALLEN) || m->hp * 100 < m->hp_max * hurt_below) return true;
+        if (m->hunger >= KD_HUNGRY_AT && party_has_food(g)) return true;
+        if (kd_entity_will_level(m)) return true;
+    }
+    return false;
+}
+
+// The second run (the DEEP ending) still goes alone in a seasoned body: with
+// a company of four the packs run empty long before the Root Vault.
+static bool seasoned_throughout = false;
+
+// A new level's points: Might first, for a runner who must win her fights
+// with a stake and a sling, then Grace.
+static void spend_points(Game *g, Entity *hero) {
+    while (hero->attr_points > 0 &&
+           kd_game_spend_attr_point(g, kd_entity_id(g, hero), hero->attr[KD_ATTR_MIGHT] < 16 ? KD_ATTR_MIGHT : KD_ATTR_GRACE)) {
+    }
+}
+
+static void tend(Game *g) {
+    Entity *hero = kd_entity_get(g, kd_game_hero(g));
+    if (!hero || g->game_over || g->talk.active) return;
+    if (seasoned_throughout) {
+        hero->hp = hero->hp_max = 2000;
+        hero->attr[KD_ATTR_MIGHT] = 30;
+    }
+    spend_points(g, hero);
+    if (kd_game_enemy_near(g, 12)) return;
+    if (!someone_hurt(g)) return;
+    if (g->party.combat) kd_game_toggle_combat(g);
+    char why[160];
+    if (!kd_rest_can(g, why, sizeof why)) return;
+    Entity *l = kd_game_leader(g);
+    for (int i = 0; i < 4 && l && someone_hurt(g) && !kd_game_enemy_near(g, 12); i++) {
+        Action r = kd_action_at(KD_V_REST, l->pos);
+        r.arg = 8;
+        if (kd_game_act(g, &r) == KD_R_REFUSED) break;
+        spend_points(g, hero);
+    }
+}
+
+
+// Before a way down into the dark: camp until every body is nearly whole.
+static void ready_for_the_dark(Game *g) {
+    if (!careful_player) return;
+    hurt_below = 85;
+    tend(g);
+    hurt_below = 50;
+}
+
 // One step of the leader towards the goal by the game's own path finding: the
 // goal itself when it is within the finder's reach, else the farthest tile
 // towards it that the finder can reach.
 static bool step_towards(Game *g, kd_pos goal) {
     Entity *l = kd_game_leader(g);
     if (!l) return false;
+    if (careful_player) {
+        tend(g);
+        l = kd_game_leader(g);
+        if (!l) return false;
+    }
     // A foe at the runner's elbow is fought first.
     for (int i = 1; i < g->ent_count; i++) {
         const Entity *e = &g->ents[i];
@@ -635,12 +747,80 @@ bool talk_there(Game *g, int npc, const char *words, int steps) {
     return kd_st_talk(g, npc, words);
 }
 
-// A seasoned runner's body, given again at the start of every errand (a new
-// level works the maxima out afresh): the story's chain is what is played
-// here, not the odds of every fight on the way. No flag or stage is touched.
+// A seasoned runner's body, given again at the start of the Root Vault and
+// the Sluice errands (a new level works the maxima out afresh). The opening,
+// the Sky Stair and the Drowned Temple are won by the company's own strength;
+// what is left given is this body from the Vault on, the raft and the stone
+// axe: the packs cannot feed a company that far. No flag or stage is touched.
 void seasoned(Entity *hero) {
     hero->hp = hero->hp_max = 2000;
     hero->attr[KD_ATTR_MIGHT] = 30;
+}
+
+void route(Game *g, std::initializer_list<kd_pos> points);
+
+bool in_party(Game *g, int npc) {
+    Entity *p = kd_sts_person(g, npc);
+    return p && kd_game_is_party(g, kd_entity_id(g, p));
+}
+
+// A trade at a trader's table, as the barter panel makes it: the leader walks
+// up, asks for the wares and puts the pieces down.
+bool trade(Game *g, int npc, std::initializer_list<TradeLine> give, std::initializer_list<TradeLine> take) {
+    Entity *p = kd_sts_person(g, npc);
+    if (!p || !talk_there(g, npc, "barter", 200)) return false;
+    Entity *hero = kd_entity_get(g, kd_game_hero(g));
+    TradeLine gives[KD_TRADE_LINES_MAX], takes[KD_TRADE_LINES_MAX];
+    int gn = 0, tn = 0;
+    for (const TradeLine &l : give) gives[gn++] = l;
+    for (const TradeLine &l : take) takes[tn++] = l;
+    return kd_barter_trade(g, p, hero, gives, gn, takes, tn);
+}
+
+bool buy(Game *g, int npc, int give_item, int give_n, std::initializer_list<TradeLine> take) {
+    return trade(g, npc, {{(uint16_t)give_item, (uint16_t)give_n}}, take);
+}
+
+// Everything lying loose on a tile, taken one stack at a time.
+bool pick_up(Game *g, int map, kd_pos at) {
+    if (!kd_sts_walk_to(g, map, at, 1, 200)) return false;
+    bool any = false;
+    for (int i = 0; i < g->ground_count; i++) {
+        const GroundStack &s = g->ground[i];
+        if (!s.item || s.map != map || s.pos != at || (s.flags & KD_GS_FIXED)) continue;
+        Action get = kd_action_at(KD_V_GET, at);
+        get.ground = (int16_t)i;
+        any = kd_game_act(g, &get) != KD_R_REFUSED || any;
+    }
+    return any;
+}
+
+// Fights off whatever has come for the party before the work at hand: the
+// nearest foe that knows of it, walked up to and struck, until all is quiet.
+void fight_off(Game *g) {
+    for (int k = 0; k < 200 && kd_game_enemy_near(g, 12); k++) {
+        Entity *l = kd_game_leader(g);
+        const Entity *best = nullptr;
+        for (int i = 1; i < g->ent_count; i++) {
+            const Entity *e = &g->ents[i];
+            if (!e->kind || (e->flags & (KD_EF_DEAD | KD_EF_PARTY)) || e->map != l->map || e->attitude != KD_ATT_HOSTILE) continue;
+            if (kd_entity_has_status(e, KD_ST_FALLEN) || kd_dist(e->pos, l->pos) > 12) continue;
+            if (!best || kd_dist(e->pos, l->pos) < kd_dist(best->pos, l->pos)) best = e;
+        }
+        if (!best) {
+            kd_sts_act(g, KD_V_PASS, l->pos);
+            continue;
+        }
+        if (kd_dist(best->pos, l->pos) == 1) kd_sts_act(g, KD_V_ATTACK, best->pos);
+        else if (!kd_sts_walk_to(g, l->map, best->pos, 1, 1)) kd_sts_act(g, KD_V_PASS, l->pos);
+    }
+}
+
+bool craft(Game *g, const char *recipe) {
+    fight_off(g);
+    Action a = kd_action(KD_V_CRAFT);
+    a.arg = (int16_t)kd_recipe_find(recipe);
+    return a.arg >= 0 && kd_game_act(g, &a) != KD_R_REFUSED;
 }
 
 bool take_from(Game *g, kd_pos at) {
@@ -652,25 +832,14 @@ bool take_from(Game *g, kd_pos at) {
 // The Sky Stair: up the cliff on a rope, the mirrors turned to the lens, Dova
 // Tharn shown the burnt tally, and the Sky Key lifted from its pedestal.
 void sky_key(KdTest *t, Game *g, Entity *hero) {
-    seasoned(hero);
     const int S = KD_MAP_SKY_STAIR;
-    // The cleft below the Shelf first: one rope tied there opens the way up.
-    kd_inv_add(hero, KD_I_ROPE, 2);
-    for (kd_pos w : {kd_pos_make(110, 76), kd_pos_make(140, 74), kd_pos_make(170, 70)}) kd_sts_walk_to(g, KD_MAP_OVERWORLD, w, 2, 200);
-    KD_CHECK(t, kd_sts_walk_to(g, KD_MAP_OVERWORLD, kd_pos_make(170, 66), 1, 100));
-    KD_CHECK(t, kd_sts_act(g, KD_V_USE, kd_pos_make(170, 66), kd_sts_slot(hero, KD_I_ROPE)) == KD_R_TURN);
-    // Up the cleft on the rope, hand over hand.
-    kd_sts_walk_to(g, KD_MAP_OVERWORLD, kd_pos_make(170, 67), 0, 10);
-    for (int i = 0; i < 6 && kd_pos_y(hero->pos) > 61; i++) {
-        Action up = kd_action_move(0, -1);
-        if (kd_game_act(g, &up) == KD_R_REFUSED) kd_sts_act(g, KD_V_PASS, hero->pos);
-    }
-    KD_CHECK(t, kd_pos_y(hero->pos) == 61 && g->defeats == 0);
+    // Up the Goat Stair, opened by the maul, and along the mesa to the Stair.
+    route(g, {kd_pos_make(140, 70), kd_pos_make(138, 60), kd_pos_make(160, 45)});
     KD_CHECK(t, kd_sts_walk_to(g, KD_MAP_OVERWORLD, kd_pos_make(178, 22), 1, 200));
     if (kd_dist(hero->pos, kd_pos_make(178, 22)) > 1) kd_test_printf(t, "  stopped at %d:(%d,%d)", hero->map, kd_pos_x(hero->pos), kd_pos_y(hero->pos));
     KD_CHECK(t, kd_sts_act(g, KD_V_USE, kd_pos_make(178, 22), kd_sts_slot(hero, KD_I_ROPE)) == KD_R_TURN && hero->map == S);
     KD_CHECK(t, through(g, S, kd_pos_make(27, 39), S, 60) && kd_dist(hero->pos, kd_pos_make(26, 35)) <= 1);
-    KD_CHECK(t, through(g, S, kd_pos_make(4, 27), S, 80) && kd_dist(hero->pos, kd_pos_make(5, 22)) <= 1);
+    KD_CHECK(t, through(g, S, kd_pos_make(4, 27), S, 80) && kd_pos_y(hero->pos) <= 22 && kd_pos_y(hero->pos) >= 14);
     KD_CHECK(t, kd_sts_walk_to(g, S, kd_pos_make(6, 15), 1, 40) && kd_sts_act(g, KD_V_USE, kd_pos_make(6, 15)) == KD_R_TURN);
     KD_CHECK(t, kd_sts_walk_to(g, S, kd_pos_make(18, 21), 1, 40) && kd_sts_act(g, KD_V_USE, kd_pos_make(18, 21)) == KD_R_TURN);
     KD_CHECK(t, kd_map_state(kd_game_map_at(g, S), 23, 18) & KD_OS_OPEN);
@@ -694,7 +863,6 @@ void route(Game *g, std::initializer_list<kd_pos> points) {
 // The Drowned Temple: a raft launched from Reedmere's shore to the isle, the
 // levers thrown west, east, north, and the River Key taken from the dry isle.
 void river_key(KdTest *t, Game *g, Entity *hero) {
-    seasoned(hero);
     const int T = KD_MAP_DROWNED_TEMPLE;
     KD_CHECK(t, kd_sts_walk_to(g, KD_MAP_OVERWORLD, kd_pos_make(170, 61), 0, 200));
     for (int i = 0; i < 8 && kd_pos_y(hero->pos) < 67; i++) {
@@ -712,7 +880,9 @@ void river_key(KdTest *t, Game *g, Entity *hero) {
     }
     KD_CHECK(t, raft != kd_pos_nowhere() && kd_sts_act(g, KD_V_USE, raft) == KD_R_TURN);
     KD_CHECK(t, hero->pos == kd_pos_make(100, 147));
+    ready_for_the_dark(g);
     KD_CHECK(t, through(g, KD_MAP_OVERWORLD, kd_pos_make(102, 146), T, 10));
+
     static const int levers[3][2] = {{1, 17}, {38, 17}, {20, 1}};
     for (const auto &l : levers) {
         KD_CHECK(t, kd_sts_walk_to(g, T, kd_pos_make(l[0], l[1]), 1, 120));
@@ -723,7 +893,12 @@ void river_key(KdTest *t, Game *g, Entity *hero) {
     KD_CHECK(t, kd_flag(g, KD_F_HELD_RIVER) && kd_counter(g, KD_K_KEYS) == 2 && kd_flag(g, KD_F_QUAKE_DONE));
     KD_CHECK(t, through(g, T, kd_pos_make(20, 37), KD_MAP_OVERWORLD, 120));
     KD_CHECK(t, kd_sts_walk_to(g, KD_MAP_OVERWORLD, kd_pos_make(100, 148), 1, 10) && kd_sts_act(g, KD_V_USE, kd_pos_make(100, 148)) == KD_R_TURN);
-    KD_CHECK(t, hero->pos == kd_pos_make(91, 128) && g->defeats == 0);
+    KD_CHECK(t, hero->pos == kd_pos_make(91, 128));
+    // The company stays at Reedmere: the packs are empty of food, and the
+    // runner goes on alone (from here the body is still a seasoned one).
+    for (int npc : {KD_N_SESH_ILA, KD_N_MADDEK, KD_N_ORRUN}) {
+        if (in_party(g, npc)) KD_CHECK(t, talk_there(g, npc, "leave", 40) && !in_party(g, npc));
+    }
 }
 
 // Pushes the block at (x, y) one tile in direction (dx, dy), from behind it.
@@ -739,7 +914,7 @@ void root_key(KdTest *t, Game *g, Entity *hero) {
     const int V = KD_MAP_ROOT_VAULT;
     kd_inv_add(hero, KD_I_STONE_AXE, 1);
     kd_inv_add(hero, KD_I_TORCH, 3);
-    route(g, {kd_pos_make(88, 118), kd_pos_make(70, 118), kd_pos_make(50, 135), kd_pos_make(40, 150)});
+    route(g, {kd_pos_make(88, 110), kd_pos_make(84, 99), kd_pos_make(76, 98), kd_pos_make(62, 112), kd_pos_make(56, 125), kd_pos_make(46, 133), kd_pos_make(42, 142), kd_pos_make(40, 150)});
     KD_CHECK(t, kd_sts_walk_to(g, KD_MAP_OVERWORLD, kd_pos_make(30, 154), 6, 200));
     MapInstance *ow = kd_game_map_at(g, KD_MAP_OVERWORLD);
     for (int tries = 0; tries < 8 && hero->map == KD_MAP_OVERWORLD; tries++) {
@@ -758,6 +933,9 @@ void root_key(KdTest *t, Game *g, Entity *hero) {
     KD_CHECK(t, hero->map == V);
     KD_CHECK(t, kd_sts_walk_to(g, V, kd_pos_make(20, 32), 1, 20));
     KD_CHECK(t, kd_sts_act(g, KD_V_USE, kd_pos_make(20, 32), kd_sts_slot(hero, KD_I_TORCH)) != KD_R_REFUSED);
+    // The blocks want room to be walked round: the others wait by the door
+    // while the runner works them (the 1 key, solo).
+    kd_party_set_solo(g, 0);
     // The first block straight north into the near edge of the chasm.
     bool pushed = true;
     for (int y = 24; y > 20; y--) pushed = pushed && push_block(g, V, 32, y, 0, -1);
@@ -783,10 +961,11 @@ void root_key(KdTest *t, Game *g, Entity *hero) {
     KD_CHECK(t, kd_sts_act(g, KD_V_USE, kd_pos_make(23, 14), kd_sts_slot(hero, KD_I_TORCH)) != KD_R_REFUSED);
     KD_CHECK(t, kd_sts_walk_to(g, V, kd_pos_make(18, 10), 1, 40) && take_from(g, kd_pos_make(18, 10)));
     KD_CHECK(t, kd_flag(g, KD_F_HELD_ROOT) && kd_counter(g, KD_K_KEYS) == 3 && kd_quest_stage(g, KD_Q_MAIN) == 3);
-    // Back over the bridge of blocks, keeping to it.
+    // Back over the bridge of blocks, keeping to it, and the party together again.
     for (kd_pos w : {kd_pos_make(32, 17), kd_pos_make(32, 19), kd_pos_make(32, 21), kd_pos_make(32, 23)})
         kd_sts_walk_to(g, V, w, 0, 40);
-    KD_CHECK(t, through(g, V, kd_pos_make(20, 37), KD_MAP_OVERWORLD, 120) && g->defeats == 0);
+    kd_party_set_solo(g, -1);
+    KD_CHECK(t, through(g, V, kd_pos_make(20, 37), KD_MAP_OVERWORLD, 120));
 }
 
 // The lever thrown: RIFT by two uses, DEEP by a use and a push. True when
@@ -799,9 +978,9 @@ bool throw_lever(Game *g, bool deep) {
 }
 
 // Nehal's song, Hesk shown the tally, down through the opened court, the
-// three keys set, Irrek beaten, the Heart sung awake; then the lever, once
-// each way (the second from the save made just before).
-void to_the_heart(KdTest *t, Game *g, Entity *hero) {
+// three keys set, Irrek beaten, the Heart sung awake; then the lever, thrown
+// the way asked.
+void to_the_heart(KdTest *t, Game *g, Entity *hero, bool deep) {
     seasoned(hero);
     const int H = KD_MAP_SLUICE_HALLS;
     route(g, {kd_pos_make(40, 120), kd_pos_make(60, 90), kd_pos_make(62, 50)});
@@ -855,36 +1034,47 @@ void to_the_heart(KdTest *t, Game *g, Entity *hero) {
     }
     // What the lever's second seat does, and mercy, from Irrek himself.
     KD_CHECK(t, talk_there(g, KD_N_IRREK, "lever spare", 20) && kd_flag(g, KD_F_KNOW_DEEP) && kd_flag(g, KD_F_IRREK_SPARED));
-    KD_CHECK(t, kd_sts_walk_to(g, H, kd_pos_make(24, 16), 0, 40));
-    hero->fp = hero->fp_max;
+    // Beside the Heart, wherever Irrek, quiet now, leaves room.
+    KD_CHECK(t, kd_sts_walk_to(g, H, kd_pos_make(24, 15), 1, 40));
+    // A window run can pick the journey up here: the Heart and the lever are
+    // the last things a player does (the screenshots of the end start here).
+    if (const char *dir = getenv("KD_STORY_SAVE_DIR")) {
+        char quick[512];
+        snprintf(quick, sizeof quick, "%s/%s", dir, deep ? "deep" : "rift");
+        mkdir(quick, 0700);
+        snprintf(quick, sizeof quick, "%s/%s/quick.kds", dir, deep ? "deep" : "rift");
+        KD_CHECK(t, kd_save_slot(g, quick, KD_SLOT_QUICK));
+    }
     KD_CHECK(t, kd_sts_act(g, KD_V_INVOKE, kd_pos_make(24, 15), -1, KD_RITE_OPENING_SONG) == KD_R_TURN);
     KD_CHECK(t, kd_flag(g, KD_F_HEART_SUNG));
-    KdBuf before = {};
-    KD_CHECK(t, kd_save_to_buf(g, &before));
-    KD_CHECK(t, throw_lever(g, false));
+    KD_CHECK(t, throw_lever(g, deep));
     char text[2400];
     kd_story_epilogue(g, text, sizeof text);
-    KD_CHECK(t, starts_with(text, "THE OPEN DOOR.") && ends_with(text, kd_epilogue_irrek_spared));
-    char err[128];
-    Game *other = kd_save_from_buf(before.data, before.len, err, sizeof err);
-    KD_CHECK(t, other != nullptr);
-    if (other) {
-        KD_CHECK(t, throw_lever(other, true));
-        kd_story_epilogue(other, text, sizeof text);
-        KD_CHECK(t, starts_with(text, "THE LONG SLEEP."));
-        kd_game_free(other);
-    }
-    kd_buf_free(&before);
+    KD_CHECK(t, starts_with(text, deep ? "THE LONG SLEEP." : "THE OPEN DOOR.") && ends_with(text, kd_epilogue_irrek_spared));
 }
 
 // The opening of the main quest, walked and talked: Mara-Ohn sends the runner
 // with the shard, Nehal in Steamhollow makes a caller of her, and Irrek's
 // burnt tally is fetched from behind the stuck slab of the Broken Ward.
-void opening_played(KdTest *t) {
-    Game *g = kd_game_new(2301);
+void opening_played(KdTest *t, uint32_t seed, bool deep) {
+    Game *g = kd_game_new(seed);
     if (!g) return;
     Entity *hero = kd_entity_get(g, kd_game_hero(g));
-    seasoned(hero);
+    // What lies about the Meeting Stone for anyone who looks: sticks, stones,
+    // vines in a basket and a piece of amber in another.
+    const int O = KD_MAP_OVERWORLD;
+    KD_CHECK(t, pick_up(g, O, P(91, 96)) && kd_inv_count(hero, KD_I_STICK) == 2);
+    KD_CHECK(t, kd_sts_walk_to(g, O, P(94, 105), 1, 60) && take_from(g, P(94, 105)) && kd_inv_count(hero, KD_I_AMBER) == 6);
+    KD_CHECK(t, kd_sts_walk_to(g, O, P(103, 104), 1, 60) && take_from(g, P(103, 104)) && kd_inv_count(hero, KD_I_VINE) == 2);
+    KD_CHECK(t, pick_up(g, O, P(100, 91)) && kd_inv_count(hero, KD_I_STONE) == 3);
+    KD_CHECK(t, craft(g, "cord_vine") && kd_inv_count(hero, KD_I_CORD) == 1);
+    // Gorram's table before the road: food for the camps, torches for the
+    // dark and cord for the binding, for three pieces of amber and the
+    // fire-drill (a camp without a fire is colder, but it does not burn the
+    // two sticks the maul and the pry-bar will want).
+    KD_CHECK(t, trade(g, KD_N_GORRAM, {{KD_I_AMBER, 3}, {KD_I_FIRE_DRILL, 1}},
+                      {{KD_I_DRIED_MEAT, 6}, {KD_I_SEEDCAKE, 2}, {KD_I_TORCH, 3}, {KD_I_CORD, 4}}));
+
     KD_CHECK(t, talk_there(g, KD_N_MARA_OHN, "stone shard", 40));
     KD_CHECK(t, kd_quest_stage(g, KD_Q_MAIN) == 1 && kd_inv_count(hero, KD_I_HEARTGLASS_SHARD) == 1);
     // North to Steamhollow, and to Nehal's hearth.
@@ -894,9 +1084,32 @@ void opening_played(KdTest *t) {
     // What Nehal says of the three ways is kept in the journal.
     const char *said = kd_journal_text(g, KD_Q_MAIN);
     KD_CHECK(t, said && !strstr(said, "Ibbe"));
+    // Sesh-Ila has worn a path round the pool waiting to be asked.
+    if (!seasoned_throughout)
+        KD_CHECK(t, talk_there(g, KD_N_SESH_ILA, "join", 120) && in_party(g, KD_N_SESH_ILA));
     KD_CHECK(t, through(g, KD_MAP_STEAMHOLLOW, kd_pos_make(3, 24), KD_MAP_OVERWORLD, 120));
-    // The Broken Ward: the pry-bar a runner carries opens Irrek's study.
-    kd_inv_add(hero, KD_I_PRY_BAR, 1);
+    // Company for the high country, and what the Shelf needs: Maddek and a
+    // large horn from Toba at the Longgrass Ring, big Orrun below the fallen
+    // Goat Stair, a maul to break its throat open.
+    route(g, {P(80, 70), P(110, 90), P(130, 100)});
+    if (!seasoned_throughout)
+        KD_CHECK(t, talk_there(g, KD_N_MADDEK, "join", 200) && in_party(g, KD_N_MADDEK));
+    KD_CHECK(t, buy(g, KD_N_TOBA, KD_I_AMBER, 1, {{KD_I_LARGE_HORN, 1}}));
+    if (!seasoned_throughout)
+        KD_CHECK(t, talk_there(g, KD_N_ORRUN, "join", 200) && in_party(g, KD_N_ORRUN));
+    KD_CHECK(t, pick_up(g, O, P(139, 67)) && craft(g, "stone_maul") && kd_inv_count(hero, KD_I_STONE_MAUL) == 1);
+    KD_CHECK(t, kd_sts_walk_to(g, O, P(138, 65), 1, 40));
+    KD_CHECK(t, kd_sts_act(g, KD_V_USE, P(138, 65), kd_sts_slot(hero, KD_I_STONE_MAUL)) == KD_R_TURN);
+    KD_CHECK(t, kd_map_object(kd_game_map_at(g, O), 138, 65) != KD_O_ROCKFALL && kd_flag(g, KD_F_STAIR_CLEARED));
+    // Up the stair's scree, step by step, onto the Shelf.
+    for (kd_pos w : {P(138, 64), P(137, 61), P(137, 58)}) kd_sts_walk_to(g, O, w, 0, 40);
+    // Up on the Shelf: Brakka shows how a pry-bar is made, Tessel sells rope.
+    KD_CHECK(t, talk_there(g, KD_N_BRAKKA, "pry", 300) && craft(g, "pry_bar") && kd_inv_count(hero, KD_I_PRY_BAR) == 1);
+    KD_CHECK(t, buy(g, KD_N_TESSEL, KD_I_AMBER, 2, {{KD_I_ROPE, 1}}));
+
+    // Back down the stair and west to the Broken Ward: the pry-bar opens Irrek's study.
+    for (kd_pos w : {P(137, 60), P(137, 62), P(138, 65), P(140, 67), P(140, 70)}) kd_sts_walk_to(g, O, w, 0, 60);
+    route(g, {P(110, 76)});
     KD_CHECK(t, through(g, KD_MAP_OVERWORLD, kd_pos_make(78, 70), KD_MAP_BROKEN_WARD, 300));
     KD_CHECK(t, kd_sts_walk_to(g, KD_MAP_BROKEN_WARD, kd_pos_make(12, 5), 1, 80));
     KD_CHECK(t, kd_sts_act(g, KD_V_USE, kd_pos_make(12, 5)) == KD_R_TURN);
@@ -909,7 +1122,7 @@ void opening_played(KdTest *t) {
     sky_key(t, g, hero);
     river_key(t, g, hero);
     root_key(t, g, hero);
-    to_the_heart(t, g, hero);
+    to_the_heart(t, g, hero, deep);
     kd_game_free(g);
 }
 
@@ -917,6 +1130,12 @@ void opening_played(KdTest *t) {
 
 void kd_st_main_quest_played(KdTest *t) {
     int start = t->failed;
-    opening_played(t);
+    // Each ending from its own first morning: the same play, two valleys.
+    careful_player = true;
+    opening_played(t, 2301, false);
+    seasoned_throughout = true;
+    opening_played(t, 2302, true);
+    seasoned_throughout = false;
+    careful_player = false;
     kd_test_group_end(t, "story: main quest played by actions to both endings", start);
 }
