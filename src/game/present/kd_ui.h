@@ -176,7 +176,7 @@ void kd_ui_game_replaced(App *app);
 // the view starts, all in the list's own units (lines or canvas units). Draws
 // nothing when everything is in view; a click on the track brings that part
 // into view. Returns where the view starts now.
-enum { KD_SCROLLBAR_W = 10 };
+constexpr float KD_SCROLLBAR_W = 10;
 float kd_scrollbar(KdRect track, float total, float shown, float first);
 // The thumb of such a scrollbar (w 0 when everything is in view).
 KdRect kd_scrollbar_thumb(KdRect track, float total, float shown, float first);
