@@ -63,8 +63,8 @@ class Panels : public Play {
     }
     // One frame of the open panel, then its own drawing once more with every
     // run of text it draws written down; *frame_rect receives its frame.
-    std::vector<Word> panel_words(KdRect *frame_rect = nullptr) {
-        frame();
+    std::vector<Word> panel_words(KdRect *frame_rect = nullptr, bool whole_frame = true) {
+        if (whole_frame) frame();
         std::vector<Word> out;
         const PanelDef *d = kd_panel_def(kd_ui_screen());
         if (!d) return out;
@@ -76,9 +76,9 @@ class Panels : public Play {
         return out;
     }
     // Every word of the open panel lies inside its frame; `state` names the case.
-    void expect_words_inside(const std::string &state) {
+    void expect_words_inside(const std::string &state, bool whole_frame = true) {
         KdRect r;
-        std::vector<Word> words = panel_words(&r);
+        std::vector<Word> words = panel_words(&r, whole_frame);
         EXPECT_FALSE(words.empty()) << state << ": nothing was written";
         for (const Word &w : words) EXPECT_TRUE(inside(w.r, r)) << state << ": " << where(w) << " runs out of the panel";
     }
@@ -126,7 +126,7 @@ TEST_F(Panels, CraftLinesOfTwinProductsNameWhatTheyAreMadeFrom) {
     std::vector<std::string> torches;
     for (int k = 0; k < n; k++) {
         kd_ui_mut()->craft_choice = k;
-        for (const Word &w : panel_words(&r)) {
+        for (const Word &w : panel_words(&r, false)) {
             if (w.r.x > r.x + 18 + 330 || w.r.y < r.y + 58) continue;  // the list column only
             if (w.text.find(" x") == std::string::npos || !lines.insert(w.text).second) continue;
             if (w.text.rfind("torch", 0) == 0) torches.push_back(w.text);
@@ -384,14 +384,22 @@ TEST_F(Panels, EveryPanelKeepsItsWordsInside) {
     ASSERT_EQ(kd_ui_screen(), KD_PANEL_CRAFT);
     for (int k = 0; k < known_recipes(); k++) {
         kd_ui_mut()->craft_choice = k;
-        expect_words_inside("craft, recipe line " + std::to_string(k));
+        expect_words_inside("craft, recipe line " + std::to_string(k), false);
     }
     play("esc v");
     ASSERT_EQ(kd_ui_screen(), KD_PANEL_INVOKE);
     for (int k = 0; k < KD_RITE_COUNT - 1; k++) {
         kd_ui_mut()->invoke_choice = k;
-        expect_words_inside("invoke, rite line " + std::to_string(k));
+        expect_words_inside("invoke, rite line " + std::to_string(k), false);
     }
+    play("esc");
+
+    // Barter with the trader, the whole party's packs on show.
+    for (int i = 1; i < g->ent_count; i++)
+        if (g->ents[i].kind == KD_ENT_PERSON && g->ents[i].npc == KD_N_GORRAM)
+            kd_panel_barter_open(&app, kd_entity_id(g, &g->ents[i]), KD_EID_NONE);
+    ASSERT_EQ(kd_ui_screen(), KD_PANEL_BARTER);
+    expect_words_inside("barter");
     play("esc");
 
     // The level-up with points to spend.
