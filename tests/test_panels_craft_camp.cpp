@@ -223,6 +223,14 @@ TEST_F(Panels, ScrollingListsAndTextsShowAScrollbar) {
     frame();
     EXPECT_GT(ui()->craft_scroll, KD_RC_COUNT / 2) << "the click on the track's foot did not scroll the list down";
     EXPECT_EQ(ui()->craft_choice, 0) << "scrolling moves the view, not the choice";
+
+    // The message log shows it too while it is read back, and only then.
+    while (kd_ui_screen()) play("esc");
+    play("c c c c c c");
+    ASSERT_EQ(kd_scrollbars_drawn(track, 1), 0);
+    play("shift+up shift+up");
+    ASSERT_EQ(kd_scrollbars_drawn(track, 1), 1);
+    EXPECT_TRUE(inside(track[0], KD_RECT_LOG));
 }
 
 // ---------------------------------------------------------------- camp
