@@ -90,7 +90,9 @@ void rest_draw(App *app) {
     int hours = kd_rest_hours(g, told), eats = kd_rest_meals(g, told);
     meals_words(eats, words, sizeof words);
     const char *length_name = told == KD_REST_UNTIL_DAWN ? "until dawn" : told == KD_REST_UNTIL_DUSK ? "until dusk" : nullptr;
-    if (length_name)
+    if (meals == 0)
+        snprintf(text, sizeof text, "There is no food to eat while you rest.");
+    else if (length_name)
         snprintf(text, sizeof text, "Resting %s (%d hour%s) eats %s of the %d carried.", length_name, hours,
                  hours == 1 ? "" : "s", words, meals);
     else
