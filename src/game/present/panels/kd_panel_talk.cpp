@@ -238,8 +238,8 @@ void talk_draw(App *app) {
     if (tr.scroll > over) tr.scroll = over;
     if (tr.scroll < 0) tr.scroll = 0;
     // The scrollbar counts from the oldest line; the transcript from the newest.
-    tr.scroll = over - kd_scrollbar(KdRect{area.x + area.w - KD_SCROLLBAR_W, area.y, KD_SCROLLBAR_W, area.h}, total,
-                                     area.h, over - tr.scroll);
+    // It is a narrow one, in the margin the lines leave free.
+    tr.scroll = over - kd_scrollbar(KdRect{area.x + area.w - 8, area.y, 8, area.h}, total, area.h, over - tr.scroll);
     float y = total > area.h ? area.y + area.h - total + tr.scroll : area.y;
     const char *asked = nullptr, *shown = nullptr;
     // A line cut by the top or bottom edge is hidden whole, never shown in half.
