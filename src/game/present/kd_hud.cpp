@@ -628,11 +628,13 @@ void draw_log(App *app, Game *g) {
     kd_log_layout(back, &area, &b);
     kd_clip(&area);
     float bottom = area.y + area.h;
+    int shown = 0;
     for (int n = history.offset; n < history.count && bottom > area.y; n++) {
         const HistoryLine *l = kd_history_line(&history, n);
         if (!l) break;
         float h = kd_text_wrapped(0, 16, area.x, 0, area.w, 0, l->text, false, 0);
         bottom -= h;
+        if (bottom >= area.y - 1) shown++;
         uint32_t col = kind_colour(l->kind, l->text);
         if (n != history.offset) col = kd_col_alpha(col, 178);
         kd_text_wrapped(0, 16, area.x, bottom, area.w, col, l->text, true, 0);
@@ -648,6 +650,10 @@ void draw_log(App *app, Game *g) {
         char text[32];
         snprintf(text, sizeof text, "%d earlier", history.offset);
         kd_text_right(0, 11, r.x + r.w - 12, r.y + 6, KD_COL_TEXT_DIM, text);
+        // Reading back, the scrollbar shows where in the history the lines are (counted from the oldest).
+        KdRect track = {r.x + r.w - 14, r.y + 24, 8, b.y - 4 - (r.y + 24)};
+        float first = (float)(history.count - history.offset - shown);
+        history.offset = history.count - shown - (int)(kd_scrollbar(track, (float)history.count, (float)shown, first) + 0.5f);
     }
     (void)app;
 }

@@ -102,7 +102,20 @@ void fill_around(KdRect outer, KdRect hole, uint32_t colour) {
 
 }  // namespace
 
+namespace {
+KdRect dialog_now = {0, 0, KD_CANVAS_W, KD_CANVAS_H};
+}
+
+KdRect kd_dialog_shown(void) { return dialog_now; }
+
+float kd_dialog_text(int face, float size, float x, float y, uint32_t colour, const char *text) {
+    // The same margin on the right as the frame keeps on the left.
+    float right = dialog_now.x + dialog_now.w - 22;
+    return kd_text_wrapped(face, size, x, y, right - x, colour, text, true, 0);
+}
+
 void kd_dialog_frame(KdRect r, const char *title) {
+    dialog_now = r;
     // The dim over the world and the shadow, around the body that covers the rest.
     fill_around(KD_RECT_WORLD, r, 0x99080506u);
     fill_around(KdRect{r.x - 2, r.y + 4, r.w + 8, r.h + 6}, r, KD_COL_SHADE);

@@ -29,6 +29,12 @@ const PanelDef *kd_panel_def(int id);
 
 // The common look.
 void kd_dialog_frame(KdRect r, const char *title);
+// The rectangle of the dialog frame drawn last (the canvas before any).
+KdRect kd_dialog_shown(void);
+// Text in the dialog drawn last, wrapped at its right margin; returns the
+// height it took. What a panel says in sentences is drawn with it, so no
+// sentence runs out of its panel.
+float kd_dialog_text(int face, float size, float x, float y, uint32_t colour, const char *text);
 bool kd_button(KdRect r, const char *label, bool active, char key);
 void kd_item_slot(KdRect r, int item, int count, bool chosen, bool hovered);
 

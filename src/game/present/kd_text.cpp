@@ -5,6 +5,7 @@
 #include <SDL3/SDL.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -247,10 +248,37 @@ float bitmap_text(float size, float x, float y, uint32_t colour, const char *tex
     return (float)(8 * k) * count / s;
 }
 
+// Whoever watches the text drawn (the checks that every panel keeps its
+// words inside it), and what they are told.
+KdTextWatch watch_fn;
+void *watch_user;
+
+// Hands a drawn run to the watch: the rectangle it covers, cut by the clip in force.
+void tell_watch(int face, float size, float x, float y, float w, uint32_t colour, const char *text, int n) {
+    if (!watch_fn || (colour >> 24) == 0 || n <= 0) return;
+    KdRect r = {x, y, w, kd_text_line_height(face, size)};
+    SDL_Renderer *rd = renderer();
+    if (rd && SDL_RenderClipEnabled(rd)) {
+        SDL_Rect c;
+        SDL_GetRenderClipRect(rd, &c);
+        float s = kd_scale() > 0 ? kd_scale() : 1;
+        float cx0 = (c.x - kd_offset_x()) / s, cy0 = (c.y - kd_offset_y()) / s;
+        float cx1 = cx0 + c.w / s, cy1 = cy0 + c.h / s;
+        float x0 = std::max(r.x, cx0), y0 = std::max(r.y, cy0);
+        float x1 = std::min(r.x + r.w, cx1), y1 = std::min(r.y + r.h, cy1);
+        if (x1 <= x0 || y1 <= y0) return;  // nothing of it shows
+        r = KdRect{x0, y0, x1 - x0, y1 - y0};
+    }
+    watch_fn(watch_user, r, colour, text, n);
+}
+
 float text_run(int face, float size, float x, float y, uint32_t colour, const char *text, int n, bool draw) {
     n = clamp_len(text, n);
-    if (Font *f = font_for(face)) return system_text(face, f, size, x, y, colour, text, n, draw);
-    return bitmap_text(size, x, y, colour, text, n, draw);
+    float w;
+    if (Font *f = font_for(face)) w = system_text(face, f, size, x, y, colour, text, n, draw);
+    else w = bitmap_text(size, x, y, colour, text, n, draw);
+    if (draw) tell_watch(face, size, x, y, w, colour, text, n);
+    return w;
 }
 
 }  // namespace
@@ -380,6 +408,11 @@ int kd_text_cached_glyphs(void) { return ts.cached; }
 const char *kd_text_face_file(int face) {
     Font *f = font_for(face);
     return f ? f->file : "";
+}
+
+void kd_text_watch(KdTextWatch fn, void *user) {
+    watch_fn = fn;
+    watch_user = user;
 }
 
 float kd_text_draw(int face, float size, float x, float y, uint32_t colour, const char *text) {

@@ -40,6 +40,11 @@ float kd_text_draw_fit(int face, float size, float x, float y, float width, uint
 // start a later line; a word wider than the width overflows.
 float kd_text_wrapped(int face, float size, float x, float y, float width, uint32_t colour, const char *text,
                       bool draw, int max_lines);
+// A watch on the words drawn: while one is set, every run of text drawn is
+// handed to it with the rectangle it covers on the canvas (cut by the clip in
+// force; runs that do not show at all are not handed on). Null stops it.
+typedef void (*KdTextWatch)(void *user, KdRect covered, uint32_t colour, const char *text, int n);
+void kd_text_watch(KdTextWatch fn, void *user);
 // Empties the glyph cache (the window scale changed).
 void kd_text_flush(void);
 

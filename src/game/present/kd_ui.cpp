@@ -16,6 +16,7 @@
 #include "core/kd_map.h"
 #include "rules/kd_newgame.h"
 #include <SDL3/SDL.h>
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -204,7 +205,50 @@ void kd_ui_update(App *app) {
     kd_sound_ambience(kd_ui_ambience_kind(app));
 }
 
+namespace {
+
+enum { BARS_KEPT = 8 };
+KdRect bars[BARS_KEPT];
+int bar_count;
+
+}  // namespace
+
+KdRect kd_scrollbar_thumb(KdRect track, float total, float shown, float first) {
+    if (!(total > shown) || shown <= 0 || track.h <= 0) return KdRect{track.x, track.y, 0, 0};
+    float over = total - shown;
+    if (first < 0) first = 0;
+    if (first > over) first = over;
+    // Never so short that it cannot be seen or pointed at.
+    float h = std::max(track.h * shown / total, std::min(24.0f, track.h));
+    float y = track.y + (track.h - h) * (first / over);
+    return KdRect{track.x, y, track.w, h};
+}
+
+float kd_scrollbar(KdRect track, float total, float shown, float first) {
+    KdRect thumb = kd_scrollbar_thumb(track, total, shown, first);
+    if (thumb.w <= 0) return first;
+    if (bar_count < BARS_KEPT) bars[bar_count++] = track;
+    bool hov = kd_ui_hover(track);
+    kd_round_rect(track, track.w / 2, KD_COL_DARK);
+    kd_round_frame(track, track.w / 2, 1, KD_COL_BORDER);
+    kd_round_rect(KdRect{thumb.x + 1, thumb.y + 1, thumb.w - 2, thumb.h - 2}, (thumb.w - 2) / 2,
+                  hov ? KD_COL_ACCENT : KD_COL_ACCENT_DIM);
+    if (hov) kd_cursor_want(KD_CURSOR_HAND);
+    if (!kd_ui_click(track, 1)) return first;
+    // The thumb's middle goes where the track was clicked.
+    float over = total - shown, travel = track.h - thumb.h;
+    float at = travel > 0 ? (ui.in.press_y[1] - thumb.h / 2 - track.y) / travel : 0;
+    at = std::clamp(at, 0.0f, 1.0f);
+    return at * over;
+}
+
+int kd_scrollbars_drawn(KdRect *tracks, int max) {
+    for (int i = 0; i < bar_count && i < max; i++) tracks[i] = bars[i];
+    return bar_count;
+}
+
 void kd_ui_draw(App *app) {
+    bar_count = 0;
     kd_cursor_want(KD_CURSOR_ARROW);
     kd_hud_frame_start();
     kd_opaque_fill(KdRect{0, 0, KD_CANVAS_W, KD_CANVAS_H}, KD_COL_BACKGROUND);

@@ -171,5 +171,17 @@ int kd_ui_ambience_kind(App *app);
 // the message history start afresh and the view forgets its slide.
 void kd_ui_game_replaced(App *app);
 
+// The scrollbar every list or text that scrolls shows at its right edge.
+// `total` is how much there is, `shown` how much is in view and `first` where
+// the view starts, all in the list's own units (lines or canvas units). Draws
+// nothing when everything is in view; a click on the track brings that part
+// into view. Returns where the view starts now.
+constexpr float KD_SCROLLBAR_W = 10;
+float kd_scrollbar(KdRect track, float total, float shown, float first);
+// The thumb of such a scrollbar (w 0 when everything is in view).
+KdRect kd_scrollbar_thumb(KdRect track, float total, float shown, float first);
+// The tracks of the scrollbars the frame has drawn so far, and how many.
+int kd_scrollbars_drawn(KdRect *tracks, int max);
+
 // The background colour of the canvas.
 enum : uint32_t { KD_COL_BACKGROUND = 0xff06080au };

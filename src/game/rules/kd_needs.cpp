@@ -423,10 +423,15 @@ void kd_entity_status_tick(Game *g, Entity *e, int rounds) {
     }
 }
 
+uint16_t kd_hunger_after_meal(uint16_t hunger, int item) {
+    const ItemDef *d = kd_item_def(item);
+    return d ? (uint16_t)kd_max(0, (int)hunger - 3 * d->meals) : hunger;
+}
+
 void kd_entity_eat(Game *g, Entity *e, int item) {
     const ItemDef *d = kd_item_def(item);
     if (!g || !e || !d) return;
-    e->hunger = (uint16_t)kd_max(0, (int)e->hunger - 3 * d->meals);
+    e->hunger = kd_hunger_after_meal(e->hunger, item);
     if (e->hunger < KD_STARVING_AT) kd_entity_clear_status(e, KD_ST_STARVING);
     if (e->hunger < KD_HUNGRY_AT) kd_entity_clear_status(e, KD_ST_HUNGRY);
     else if (!kd_entity_has_status(e, KD_ST_STARVING)) kd_entity_add_status(e, KD_ST_HUNGRY, 0);

@@ -3,6 +3,7 @@
 // leaving. And the harm and healing those rules (and the ground) deal out:
 // damage, falling, death, the whole party's defeat, getting well.
 #pragma once
+#include <cstdint>
 
 struct Game;
 struct Entity;
@@ -24,6 +25,8 @@ void kd_entity_effects_tick(Game *g, Entity *e, int rounds);
 // removed. True when it went.
 bool kd_entity_service_tick(Game *g, Entity *e, int rounds, int party_map);
 void kd_entity_eat(Game *g, Entity *e, int item);
+// The hunger left after eating one of an item (what eating takes off it).
+uint16_t kd_hunger_after_meal(uint16_t hunger, int item);
 
 // attacker may be null (poison, burning, the ground).
 void kd_entity_damage(Game *g, Entity *e, int amount, Entity *attacker);

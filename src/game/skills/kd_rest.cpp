@@ -36,13 +36,23 @@ bool bright_fire(int o) {
     return o > 0 && o < KD_O_COUNT && (kd_object_defs[o].flags & KD_OF_LIGHT) && kd_object_defs[o].light > 3;
 }
 
-// The food the party carries that feeds the least but feeds at all; never a
+// The members whose food and hunger a camp's meals use: the party itself, or
+// copies of its members when the meals of a rest are only foreseen. `g` is
+// null for the copies: they eat, but nothing else of eating happens to them.
+struct Camp {
+    Game *g;
+    Entity *crew[KD_MAX_PARTY];
+    int count;
+    int eaten;  // meals eaten so far
+};
+
+// The food the camp carries that feeds the least but feeds at all; never a
 // quest item. Returns the item and the member who carries it.
-int least_food(Game *g, Entity **holder) {
+int least_food(const Camp &c, Entity **holder) {
     int best = 0, best_meals = 256;
     *holder = nullptr;
-    for (int i = 0; i < g->party.count; i++) {
-        Entity *m = kd_entity_get(g, g->party.member[i]);
+    for (int i = 0; i < c.count; i++) {
+        Entity *m = c.crew[i];
         if (!m) continue;
         for (const InvSlot &sl : m->inv) {
             const ItemDef *d = kd_item_def(sl.item);
@@ -57,14 +67,29 @@ int least_food(Game *g, Entity **holder) {
     return best;
 }
 
-void eat_while_hungry(Game *g, Entity *e) {
+void eat_while_hungry(Camp &c, Entity *e) {
     for (int k = 0; k < MAX_MEALS_EATEN && e->hunger > 5; k++) {
         Entity *holder;
-        int item = least_food(g, &holder);
+        int item = least_food(c, &holder);
         if (!item) return;
         kd_inv_remove(holder, item, 1);
-        kd_entity_eat(g, e, item);
+        c.eaten += kd_item_def(item)->meals;
+        if (c.g) kd_entity_eat(c.g, e, item);
+        else e->hunger = kd_hunger_after_meal(e->hunger, item);
     }
+}
+
+// A member's hour at camp: eats while hungry, heals when fed and well, grows
+// hungrier, and the hour runs on its statuses. Copies only eat and hunger.
+void camp_hour(Camp &c, Entity *m, int map) {
+    if (!m || m->map != map || (m->flags & KD_EF_DEAD)) return;
+    if (m->hunger > 5) eat_while_hungry(c, m);
+    if (c.g) {
+        bool sick = kd_entity_has_status(m, KD_ST_SICK);
+        if (fallen(m) || (m->hunger <= 23 && !sick && m->hp < m->hp_max)) kd_entity_heal(c.g, m, (m->hp_max + 7) / 8);
+    }
+    if (m->hunger < 65535) m->hunger++;
+    if (c.g) kd_entity_status_tick(c.g, m, TURNS_PER_HOUR);
 }
 
 // The hour's ambush: true when beasts came. They are drawn from the first
@@ -201,6 +226,8 @@ int kd_rest_do(Game *g, int length, bool hearth) {
     kd_log(g, KD_LK_PLAIN, "%s",
            hearth ? "You are given a place by the hearth." : fire ? "You make camp by the fire." : "You make a cold camp.");
     int map = leader->map;
+    Camp camp = {g, {}, 0, 0};
+    for (int i = 0; i < g->party.count; i++) camp.crew[camp.count++] = kd_entity_get(g, g->party.member[i]);
     for (int h = 0; h < hours; h++) {
         if (!hearth && ambush(g, leader, fire)) {
             kd_log(g, KD_LK_DANGER, "Something is coming. You wake and reach for your weapons!");
@@ -209,15 +236,7 @@ int kd_rest_do(Game *g, int length, bool hearth) {
             kd_game_update_sight(g);
             return KD_R_FREE;
         }
-        for (int i = 0; i < g->party.count; i++) {
-            Entity *m = kd_entity_get(g, g->party.member[i]);
-            if (!m || m->map != map || (m->flags & KD_EF_DEAD)) continue;
-            if (m->hunger > 5) eat_while_hungry(g, m);
-            bool sick = kd_entity_has_status(m, KD_ST_SICK);
-            if (fallen(m) || (m->hunger <= 23 && !sick && m->hp < m->hp_max)) kd_entity_heal(g, m, (m->hp_max + 7) / 8);
-            if (m->hunger < 65535) m->hunger++;
-            kd_entity_status_tick(g, m, TURNS_PER_HOUR);
-        }
+        for (int i = 0; i < camp.count; i++) camp_hour(camp, camp.crew[i], map);
         time_passes(g, map, TURNS_PER_HOUR);
         g->turn += TURNS_PER_HOUR;
         g->minutes += MINUTES_PER_HOUR;
@@ -246,3 +265,23 @@ int kd_rest_do(Game *g, int length, bool hearth) {
 }
 
 int kd_rest_verb(Game *g, Entity *, Action *a) { return kd_rest_do(g, a->arg, false); }
+
+int kd_rest_meals(const Game *g, int length) {
+    const Entity *leader = g ? kd_game_leader(g) : nullptr;
+    if (!leader) return 0;
+    // The same hours on copies of the members: what they eat is what the rest
+    // would eat, unless beasts break it off first.
+    Entity copies[KD_MAX_PARTY];
+    Camp camp = {nullptr, {}, 0, 0};
+    for (int i = 0; i < g->party.count && camp.count < KD_MAX_PARTY; i++) {
+        const Entity *m = kd_entity_get(g, g->party.member[i]);
+        if (!m) continue;
+        copies[camp.count] = *m;
+        camp.crew[camp.count] = &copies[camp.count];
+        camp.count++;
+    }
+    int hours = kd_rest_hours(g, length);
+    for (int h = 0; h < hours; h++)
+        for (int i = 0; i < camp.count; i++) camp_hour(camp, camp.crew[i], leader->map);
+    return camp.eaten;
+}

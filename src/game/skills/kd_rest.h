@@ -16,6 +16,9 @@ bool kd_rest_can(const Game *g, char *why, size_t size);
 int kd_rest_do(Game *g, int hours, bool hearth);
 // The hours a length stands for now (0 for a length that is none).
 int kd_rest_hours(const Game *g, int length);
+// The meals a rest of that length would eat (by the rest's own rules, on
+// copies of the party), told before it starts.
+int kd_rest_meals(const Game *g, int length);
 // How many meals the party's food makes, and whether a fire is at hand.
 int kd_party_meals(const Game *g);
 bool kd_rest_fire_near(const Game *g);

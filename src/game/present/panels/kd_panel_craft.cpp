@@ -17,6 +17,7 @@
 #include "core/kd_map.h"
 #include <SDL3/SDL.h>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -30,12 +31,20 @@ int known_list(const Game *g, int *out) {
     return n;
 }
 
-// The chosen line kept inside the list, and the scroll keeping it in view.
+// The scroll kept inside the list; when the chosen line has changed since the
+// last frame (a key, a click), the scroll follows it into view. Otherwise
+// the wheel and the scrollbar move the view freely.
+int followed_choice = -1;
+
 void keep_in_view(UiState &ui, int n, int visible) {
     if (ui.craft_choice >= n) ui.craft_choice = n - 1;
     if (ui.craft_choice < 0) ui.craft_choice = 0;
-    if (ui.craft_scroll > ui.craft_choice) ui.craft_scroll = ui.craft_choice;
-    if (ui.craft_choice >= ui.craft_scroll + visible) ui.craft_scroll = ui.craft_choice - visible + 1;
+    if (ui.craft_choice != followed_choice) {
+        if (ui.craft_scroll > ui.craft_choice) ui.craft_scroll = ui.craft_choice;
+        if (ui.craft_choice >= ui.craft_scroll + visible) ui.craft_scroll = ui.craft_choice - visible + 1;
+        followed_choice = ui.craft_choice;
+    }
+    if (ui.craft_scroll > n - visible) ui.craft_scroll = n - visible;
     if (ui.craft_scroll < 0) ui.craft_scroll = 0;
 }
 
@@ -52,16 +61,44 @@ const char *item_name(int item) {
     return d ? d->name : "?";
 }
 
-void draw_item_sprite(App *app, int item, KdRect r) {
+void draw_item_sprite(App *app, int item, KdRect r, uint32_t tint = 0xffffffffu) {
     const ItemDef *d = kd_item_def(item);
     int sp = d && d->sprite ? kd_sprite_find(d->sprite) : -1;
-    if (sp >= 0) kd_sprite_draw(sp, r, 0xffffffffu, false, app->clock_ms);
+    if (sp >= 0) kd_sprite_draw(sp, r, tint, false, app->clock_ms);
+}
+
+// The line of a recipe in the list: what it makes and how many, and, where
+// another recipe of the list makes a thing of the same name, what this one
+// is made from ("torch  x1 - stick, tallow").
+void recipe_line(const int *list, int n, int rid, char *out, int size) {
+    const Recipe *rc = kd_recipe(rid);
+    const char *name = item_name(rc->out);
+    int len = snprintf(out, (size_t)size, "%s  x%d", name, kd_recipe_out_count(rc));
+    bool twin = false;
+    for (int i = 0; i < n && !twin; i++)
+        twin = list[i] != rid && strcmp(item_name(kd_recipe(list[i])->out), name) == 0;
+    if (!twin) return;
+    const char *sep = " - ";
+    for (const RecipeInput &in : rc->in) {
+        if (!in.item || len < 0 || len >= size) continue;
+        len += snprintf(out + len, (size_t)(size - len), "%s%s", sep, item_name(in.item));
+        sep = ", ";
+    }
+}
+
+// The mark of a recipe that can be made now: a green badge with a tick.
+void ready_mark(float cx, float cy) {
+    kd_disc(cx, cy, 8, KD_COL_GOOD);
+    kd_fill_rect(KdRect{cx - 4.5f, cy - 0.5f, 3, 2.5f}, KD_COL_DARK);
+    kd_fill_rect(KdRect{cx - 2, cy + 0.5f, 2.5f, 2.5f}, KD_COL_DARK);
+    kd_fill_rect(KdRect{cx, cy - 3.5f, 2.5f, 5}, KD_COL_DARK);
 }
 
 void craft_open(App *) {
     UiState &ui = *kd_ui_mut();
     ui.craft_count = 1;
     if (ui.craft_choice < 0) ui.craft_choice = 0;
+    followed_choice = -1;
 }
 
 void craft_draw(App *app) {
@@ -82,9 +119,10 @@ void craft_draw(App *app) {
     keep_in_view(ui, n, visible);
     if (ui.craft_count < 1) ui.craft_count = 1;
 
-    // The list.
+    // The list: what can be made now in bright words with its mark, the rest dim.
     uint8_t codes[KD_RC_COUNT];
     kd_craft_check_all(g, e, codes);
+    const float text_w = LIST_W - 44 - 26;
     for (int k = 0; k < visible && ui.craft_scroll + k < n; k++) {
         int line = ui.craft_scroll + k;
         const Recipe *rc = kd_recipe(list[line]);
@@ -93,21 +131,29 @@ void craft_draw(App *app) {
         if (line == ui.craft_choice) kd_round_rect(row, 6, KD_COL_ACCENT_DIM);
         else if (hov) kd_round_rect(row, 6, KD_COL_HOVER_ROW);
         if (hov) kd_cursor_want(KD_CURSOR_HAND);
-        draw_item_sprite(app, rc->out, KdRect{row.x + 4, row.y + 4, 32, 32});
-        char text[96];
-        snprintf(text, sizeof text, "%s  x%d", item_name(rc->out), kd_recipe_out_count(rc));
         bool can = codes[list[line]] == KD_CRAFT_OK;
-        kd_text_draw(0, 15, row.x + 44, row.y + 11, can ? KD_COL_TEXT_BRIGHT : KD_COL_TEXT_DIM, text);
+        draw_item_sprite(app, rc->out, KdRect{row.x + 4, row.y + 4, 32, 32}, can ? 0xffffffffu : 0x90ffffffu);
+        char text[160];
+        recipe_line(list, n, list[line], text, sizeof text);
+        // A long line is set smaller before it is cut, and shown whole under the pointer.
+        float size = kd_text_measure(0, 15, text) <= text_w ? 15 : 13;
+        uint32_t col = can ? KD_COL_TEXT_BRIGHT : kd_col_alpha(KD_COL_TEXT_DIM, 190);
+        kd_text_draw_fit(0, size, row.x + 44, row.y + (size == 15 ? 11 : 12), text_w, col, text);
+        if (hov && kd_text_measure(0, size, text) > text_w) kd_tooltip_set(text);
+        if (can) ready_mark(row.x + row.w - 16, row.y + row.h / 2);
         if (kd_ui_click(row, 1) && ui.craft_choice != line) {
             ui.craft_choice = line;
             ui.craft_count = 1;
         }
     }
-    if (ui.in.wheel != 0 && kd_ui_hover(KdRect{r.x + 18, top, LIST_W, bottom - top})) {
+    KdRect list_area = {r.x + 18, top, LIST_W, visible * LINE_H - 4};
+    if (ui.in.wheel != 0 && kd_ui_hover(list_area)) {
         ui.craft_scroll -= ui.in.wheel > 0 ? 1 : -1;
         if (ui.craft_scroll > n - visible) ui.craft_scroll = n - visible;
         if (ui.craft_scroll < 0) ui.craft_scroll = 0;
     }
+    KdRect track = {list_area.x + list_area.w + 7, list_area.y, KD_SCROLLBAR_W, list_area.h};
+    ui.craft_scroll = (int)(kd_scrollbar(track, (float)n, (float)visible, (float)ui.craft_scroll) + 0.5f);
 
     // The chosen recipe.
     int rid = list[ui.craft_choice];
@@ -116,7 +162,7 @@ void craft_draw(App *app) {
     draw_item_sprite(app, rc->out, KdRect{x, y, 40, 40});
     char text[128];
     snprintf(text, sizeof text, "%s  x%d", item_name(rc->out), kd_recipe_out_count(rc));
-    kd_text_draw(1, 17, x + 50, y + 9, KD_COL_TEXT_BRIGHT, text);
+    kd_text_draw_fit(1, 17, x + 50, y + 9, r.x + r.w - 22 - (x + 50), KD_COL_TEXT_BRIGHT, text);
     y += 52;
     kd_text_draw(1, 15, x, y, KD_COL_TEXT, "Needs");
     y += 24;
@@ -147,10 +193,9 @@ void craft_draw(App *app) {
     kd_text_draw(0, 15, x, y + 4, KD_COL_TEXT_DIM, text);
     y += 34;
     char why[160];
-    if (kd_craft_missing(g, e, rid, why, sizeof why) != KD_CRAFT_OK) {
-        kd_text_draw(0, 14, x, y, KD_COL_DANGER, why);
-    }
-    y += 30;
+    if (kd_craft_missing(g, e, rid, why, sizeof why) != KD_CRAFT_OK) y += kd_dialog_text(0, 14, x, y, KD_COL_DANGER, why);
+    else y += kd_dialog_text(0, 14, x, y, KD_COL_GOOD, "Everything is at hand.");
+    y += 10;
 
     // Batch count and the Make button.
     if (kd_button(KdRect{x, y, 36, 32}, "-", false, 0) && ui.craft_count > 1) ui.craft_count--;
@@ -160,6 +205,9 @@ void craft_draw(App *app) {
     if (kd_button(KdRect{x + 140, y, 110, 32}, "Make", false, 0)) make(app, rid);
 
     kd_text_draw(0, 13, r.x + 22, r.y + r.h - 36, KD_COL_TEXT_DIM, "Up/Down choose   Enter make");
+    float legend = r.x + r.w - 24 - kd_text_measure(0, 13, "can be made now");
+    ready_mark(legend - 14, r.y + r.h - 36 + kd_text_line_height(0, 13) / 2);
+    kd_text_draw(0, 13, legend, r.y + r.h - 36, KD_COL_TEXT_DIM, "can be made now");
 }
 
 bool craft_input(App *app, const InputEvent *ev) {

@@ -39,11 +39,18 @@ KdRect panel_rect(const Entity *e, int n) {
     return kd_dialog_rect(WIDTH, LIST_TOP + rows_shown(n) * ROW_H + DETAIL_H + FOOT_H);
 }
 
+// The chosen line followed into view when it has changed since the last
+// frame; otherwise the wheel and the scrollbar move the view freely.
+int followed_choice = -1;
+
 void keep_in_view(UiState &ui, int n) {
     if (ui.invoke_choice >= n) ui.invoke_choice = n - 1;
     if (ui.invoke_choice < 0) ui.invoke_choice = 0;
-    if (ui.invoke_scroll > ui.invoke_choice) ui.invoke_scroll = ui.invoke_choice;
-    if (ui.invoke_choice >= ui.invoke_scroll + ROWS_SHOWN) ui.invoke_scroll = ui.invoke_choice - ROWS_SHOWN + 1;
+    if (ui.invoke_choice != followed_choice) {
+        if (ui.invoke_scroll > ui.invoke_choice) ui.invoke_scroll = ui.invoke_choice;
+        if (ui.invoke_choice >= ui.invoke_scroll + ROWS_SHOWN) ui.invoke_scroll = ui.invoke_choice - ROWS_SHOWN + 1;
+        followed_choice = ui.invoke_choice;
+    }
     if (ui.invoke_scroll > n - rows_shown(n)) ui.invoke_scroll = n - rows_shown(n);
     if (ui.invoke_scroll < 0) ui.invoke_scroll = 0;
 }
@@ -125,7 +132,7 @@ void invoke_draw(App *app) {
     kd_entity_name_cap(e, who, sizeof who);
     if (!(e->flags & KD_EF_CALLER)) {
         kd_text_draw(1, 16, x, r.y + 64, KD_COL_TEXT_BRIGHT, who);
-        kd_text_draw(0, 15, x, r.y + 96, KD_COL_TEXT_DIM, "Only a caller can sing a rite. This one is not a caller.");
+        kd_dialog_text(0, 15, x, r.y + 96, KD_COL_TEXT_DIM, "Only a caller can sing a rite. This one is not a caller.");
         return;
     }
     snprintf(text, sizeof text, "%s   Focus %d / %d", who, e->fp, e->fp_max);
@@ -139,7 +146,7 @@ void invoke_draw(App *app) {
     int shown = rows_shown(n);
     for (int k = 0; k < shown && ui.invoke_scroll + k < n; k++) {
         int line = ui.invoke_scroll + k;
-        KdRect row = {r.x + 16, top + k * ROW_H, r.w - 32, ROW_H - 4};
+        KdRect row = {r.x + 16, top + k * ROW_H, r.w - 32 - (n > shown ? KD_SCROLLBAR_W + 6 : 0), ROW_H - 4};
         bool hov = kd_ui_hover(row);
         if (hov) kd_cursor_want(KD_CURSOR_HAND);
         draw_row(app, e, list[line], row, line == ui.invoke_choice, hov);
@@ -156,6 +163,8 @@ void invoke_draw(App *app) {
         if (ui.invoke_scroll > n - shown) ui.invoke_scroll = n - shown;
         if (ui.invoke_scroll < 0) ui.invoke_scroll = 0;
     }
+    KdRect track = {r.x + r.w - 16 - KD_SCROLLBAR_W, top, KD_SCROLLBAR_W, shown * ROW_H - 4};
+    ui.invoke_scroll = (int)(kd_scrollbar(track, (float)n, (float)shown, (float)ui.invoke_scroll) + 0.5f);
     if (n > shown) {
         snprintf(text, sizeof text, "%d - %d of %d", ui.invoke_scroll + 1, ui.invoke_scroll + shown, n);
         kd_text_right(0, 12, r.x + r.w - 24, r.y + 66, KD_COL_TEXT_DIM, text);

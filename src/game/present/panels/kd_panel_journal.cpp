@@ -115,6 +115,7 @@ void journal_draw(App *app) {
     if (ui.in.wheel != 0 && kd_ui_hover(a)) ui.journal_scroll -= ui.in.wheel * 40;
     if (ui.journal_scroll > over) ui.journal_scroll = over;
     if (ui.journal_scroll < 0) ui.journal_scroll = 0;
+    ui.journal_scroll = kd_scrollbar(KdRect{a.x + a.w + 4, a.y, KD_SCROLLBAR_W, a.h}, h, a.h, ui.journal_scroll);
     kd_clip(&a);
     page(g, ui.journal_view, a, a.y - ui.journal_scroll, true);
     kd_clip(nullptr);

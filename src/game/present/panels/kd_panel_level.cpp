@@ -32,8 +32,15 @@ void spend(App *app, int attr) {
     if (e->attr_points == 0) kd_ui_close();
 }
 
+// What each attribute does in the valley's rules, one line each.
+const char *const attr_uses[3] = {
+    "more health, harder blows with hand weapons, a heavier load.",
+    "hit more often and be hit less, truer shots, now and then a second action.",
+    "surer rites and more focus for a caller, better bargains, a steadier presence.",
+};
+
 void level_draw(App *app) {
-    KdRect r = kd_dialog_rect(460, 250);
+    KdRect r = kd_dialog_rect(520, 346);
     kd_dialog_frame(r, "Grown stronger");
     Entity *e = grower(app);
     if (!e) return;
@@ -41,14 +48,21 @@ void level_draw(App *app) {
     kd_entity_name_cap(e, who, sizeof who);
     snprintf(text, sizeof text, "%s reaches level %d. Choose what has grown (%d to spend).", who, e->level,
              e->attr_points);
-    kd_text_draw(0, 15, r.x + 24, r.y + 66, KD_COL_TEXT, text);
+    float x = r.x + 24, y = r.y + 66;
+    y += kd_dialog_text(0, 15, x, y, KD_COL_TEXT, text) + 14;
     static const char keys[3] = {'m', 'g', 'w'};
     for (int a = 0; a < 3; a++) {
         char label[32];
         snprintf(label, sizeof label, "%s  %d", kd_attr_names[a], e->attr[a]);
-        if (kd_button(KdRect{r.x + 24 + a * 140.0f, r.y + 116, 128, 40}, label, false, keys[a])) spend(app, a);
+        if (kd_button(KdRect{x + a * 160.0f, y, 148, 40}, label, false, keys[a])) spend(app, a);
     }
-    kd_text_draw(0, 13, r.x + 24, r.y + r.h - 40, KD_COL_TEXT_DIM, "Press M, G or W, or click.  Esc: decide later.");
+    y += 56;
+    for (int a = 0; a < 3; a++) {
+        float w = kd_text_draw(1, 14, x, y, KD_COL_TEXT_BRIGHT, kd_attr_names[a]);
+        w += kd_text_draw(1, 14, x + w, y, KD_COL_TEXT_BRIGHT, ":");
+        y += kd_text_wrapped(0, 14, x + w + 6, y, r.x + r.w - 22 - (x + w + 6), KD_COL_TEXT, attr_uses[a], true, 0) + 6;
+    }
+    kd_text_draw(0, 13, x, r.y + r.h - 40, KD_COL_TEXT_DIM, "Press M, G or W, or click.  Esc: decide later.");
 }
 
 bool level_input(App *app, const InputEvent *ev) {

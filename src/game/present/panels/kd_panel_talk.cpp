@@ -238,6 +238,9 @@ void talk_draw(App *app) {
     if (ui.in.wheel != 0 && kd_ui_hover(area)) tr.scroll += ui.in.wheel * 40;
     if (tr.scroll > over) tr.scroll = over;
     if (tr.scroll < 0) tr.scroll = 0;
+    // The scrollbar counts from the oldest line; the transcript from the newest.
+    // It is a narrow one, in the margin the lines leave free.
+    tr.scroll = over - kd_scrollbar(KdRect{area.x + area.w - 8, area.y, 8, area.h}, total, area.h, over - tr.scroll);
     float y = total > area.h ? area.y + area.h - total + tr.scroll : area.y;
     const char *asked = nullptr, *shown = nullptr;
     // A line cut by the top or bottom edge is hidden whole, never shown in half.
