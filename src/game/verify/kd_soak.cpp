@@ -467,20 +467,26 @@ void kd_st_soak(KdTest *t) {
     int start = t->failed;
     struct Relay {
         KdTest *t;
-        int maps;
-    } relay = {t, 0};
+        long done;
+        int maps, fails;
+    } relay = {t, -1, 0, -1};
     KdSink relay_sink = [](const char *line, void *user) {
         Relay *r = (Relay *)user;
         long n;
         int games, maps, fails;
         if (sscanf(line, "soak: %ld actions done, %d games, %d maps visited, %d invariant failures", &n, &games, &maps,
-                   &fails) == 4)
+                   &fails) == 4) {
+            r->done = n;
             r->maps = maps;
+            r->fails = fails;
+        }
         // Only failures are worth a line here; the progress lines stay quiet.
         if (strncmp(line, "SOAK FAIL", 9) == 0 || strncmp(line, "   ", 3) == 0) r->t->sink(line, r->t->user);
     };
     int result = kd_soak_run(3, 3000, relay_sink, &relay);
     KD_CHECK(t, result == 0);
+    // Every action asked for was played, and the last line counts no failure.
+    KD_CHECK(t, relay.done == 3000 && relay.fails == 0);
     // The party travels: six maps in three thousand actions, every map in a longer run.
     KD_CHECK(t, relay.maps >= 6);
     kd_test_group_end(t, "soak: 3000 random actions keep the invariants", start);
