@@ -67,6 +67,18 @@ TEST(Soak, AnEndedGameMakesWayForTheNextSeedAndIsCounted) {
     EXPECT_EQ(lines[0].rfind("soak: 12 actions done, 4 games, ", 0), 0u) << lines[0];
 }
 
+// Random play never reaches the end of the story; the run brings one journey
+// to the Great Lever before its ten-thousandth action, the lever ends it, and
+// the next action begins the game of the next seed.
+TEST(Soak, AJourneyPlayedToItsEndingIsFollowedByTheNextSeed) {
+    Maker m;
+    std::vector<std::string> lines;
+    EXPECT_EQ(kd_soak_run_with(11, 9876, keep, &lines, make, &m), 0);
+    EXPECT_EQ(m.seeds, (std::vector<uint32_t>{11, 12}));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().rfind("soak: 9876 actions done, 2 games, ", 0), 0u) << lines.back();
+}
+
 TEST(Soak, NoGameToPlayFailsTheRun) {
     Maker first;
     first.fail_at = 0;

@@ -5,6 +5,8 @@
 #include "rules/kd_move.h"
 #include "story/kd_story.h"
 #include "story/kd_talk.h"
+#include "content/kd_story_data.h"
+#include "story/kd_quest.h"
 #include "kd_soak.h"
 #include "core/kd_game.h"
 #include "core/kd_time.h"
@@ -346,6 +348,35 @@ void travel(Game *g, KdRng *rng, int map) {
     }
 }
 
+// Random play never reaches the end of the story: every so often the
+// stagehand brings the journey to its last step (Irrek yielded, the Heart
+// sung), sets the party beside the Great Lever and throws it to RIFT, so that
+// the ending, the game over and the fresh game after it are played too. Not
+// on a save's action: a journey that has ended is not saved.
+enum { END_EVERY = 20000, END_AT = 9875 };
+
+void end_journey(Game *g) {
+    MapInstance *m = kd_game_map_at(g, KD_MAP_SLUICE_HALLS);
+    const Entity *leader = kd_game_leader(g);
+    if (!m || !m->object || !leader) return;
+    int lx = -1, ly = -1;
+    for (int i = 0; i < m->w * m->h && lx < 0; i++)
+        if (m->object[i] == KD_O_GREAT_LEVER) lx = i % m->w, ly = i / m->w;
+    kd_pos at;
+    if (lx < 0 || !kd_map_find_free(g, KD_MAP_SLUICE_HALLS, lx, ly, leader, 2, &at)) return;
+    if (g->talk.active) kd_talk_end(g);
+    kd_quest_set(g, KD_Q_MAIN, 6);
+    kd_flag_set(g, KD_F_HEART_SUNG, true);
+    kd_move_party(g, KD_MAP_SLUICE_HALLS, kd_pos_x(at), kd_pos_y(at));
+    if (g->party.combat) kd_game_set_combat(g, false);
+    // The leader readies the lever, then throws it.
+    for (int k = 0; k < 2 && !g->game_over; k++) {
+        Action use = kd_action_at(KD_V_USE, kd_pos_make(lx, ly));
+        use.actor = g->party.member[g->party.leader];
+        kd_game_act(g, &use);
+    }
+}
+
 // Every 250 actions the game goes through memory: saved, loaded and saved
 // again, the two files alike; the loaded game plays on.
 Game *save_round_trip(Game *g, SoakRun *r) {
@@ -414,6 +445,7 @@ int kd_soak_run_with(uint32_t seed, long actions, KdSink sink, void *user, KdSoa
         holdings_take(g, holdings);
         int verb = play_one(g, &player);
         stir_party(g, &hand);
+        if (n % END_EVERY == END_AT) end_journey(g);
         kd_eid who;
         kd_game_ui_request_take(g, &who);
         GameEvent events[KD_MAX_EVENTS];
