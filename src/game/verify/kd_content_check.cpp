@@ -307,7 +307,7 @@ void people(KdTest *t, const KdDataTables *tb) {
         if (d->joins ? !growth_ok(d->growth) || d->tactic >= KD_TAC_COUNT : !missing(d->growth))
             joiners.row("npc %d (%s): joins %d, growth %s, tactic %d", n, key_or(d->key), d->joins, key_or(d->growth), d->tactic);
         // Only rites that exist, and only a caller knows any.
-        uint32_t known = KD_RITE_BIT(tb->rite_count) - 2;
+        uint32_t known = tb->rite_count >= 32 ? 0xfffffffeu : KD_RITE_BIT(tb->rite_count) - 2;
         if ((d->rites & ~known) || (d->rites && !(d->flags & KD_EF_CALLER)))
             rites.row("npc %d (%s): rites %x, flags %x", n, key_or(d->key), d->rites, d->flags);
     }
