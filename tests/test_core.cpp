@@ -370,6 +370,10 @@ TEST(DataCheck, BrokenMapsAndCreaturesAreReported) {
         "creature 4: missing key/name, hp <= 0 or bad behave",
         "npc 8: missing key/name",
         "npc 36: missing key/name",
+        // Portals into the cold cave now arrive off the tiny map standing in
+        // its place, and those into Steamhollow find no map at all.
+        "map overworld: portal 0 leads nowhere",
+        "map overworld: portal 1 leads nowhere",
         "map tiny: row 1 is 3 wide, need 2",
         "map tiny: only 2 rows, need 3",
         "map tiny: portal 0 is off the map",
@@ -377,6 +381,7 @@ TEST(DataCheck, BrokenMapsAndCreaturesAreReported) {
         "map tiny: spawn 0 is invalid",
         "map tiny: item placement 0 is invalid",
         "map 2: missing def/key/name",
+        "map sluice_halls: portal 1 leads nowhere",
         "start map out of range",
     };
     EXPECT_EQ(lines, want);

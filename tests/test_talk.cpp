@@ -23,6 +23,7 @@
 #include "rules/kd_inventory.h"
 #include "rules/kd_move.h"
 #include "rules/kd_newgame.h"
+#include "rules/kd_party.h"
 #include "skills/kd_skills.h"
 #include "story/kd_quest.h"
 #include "story/kd_story.h"
@@ -363,6 +364,36 @@ TEST_F(TalkFixture, ActionsChangeTheGameInOrder) {
     EXPECT_FALSE(kd_map_seen(ow, 34, 154) || kd_map_seen(ow, 33, 157));
     EXPECT_EQ(ow->revision, rev + 1);
     EXPECT_FALSE(kd_flag(g.get(), KD_F_MET_ELDER));
+}
+
+// Tending puts a fallen companion back on its feet: healed to the full, it
+// cannot go on lying there as one fallen, with no hit points.
+TEST_F(TalkFixture, TendingRaisesAFallenCompanion) {
+    TalkNode tend = node("tend", "There.");
+    tend.act[0] = TalkAction{KD_ACT_HEAL, 0, 0, nullptr};
+    nodes = {tend};
+    Entity *tavi = kd_entity_get(g.get(), kd_entity_find_npc(g.get(), KD_N_TAVI));
+    ASSERT_TRUE(tavi);
+    kd_entity_place(g.get(), tavi, kd_pos_make(kd_pos_x(hero->pos), kd_pos_y(hero->pos) + 1));
+    tavi->map = hero->map;
+    ASSERT_TRUE(kd_party_join(g.get(), kd_entity_id(g.get(), tavi)));
+    kd_entity_add_status(tavi, KD_ST_FALLEN, 0);
+    kd_entity_add_status(tavi, KD_ST_POISONED, 20);
+    tavi->hp = 0;
+    hero->hp = 3;
+    open();
+    say("tend");
+    EXPECT_FALSE(kd_entity_has_status(tavi, KD_ST_FALLEN));
+    EXPECT_FALSE(kd_entity_has_status(tavi, KD_ST_POISONED));
+    EXPECT_EQ(tavi->hp, tavi->hp_max);
+    EXPECT_EQ(hero->hp, hero->hp_max);
+    bool stirs = false;
+    for (int i = 0; i < 6; i++) {
+        const LogLine *l = kd_log_line(g.get(), i);
+        stirs = stirs || (l && !strcmp(l->text, "Tavi stirs and gets up."));
+    }
+    EXPECT_TRUE(stirs);
+    EXPECT_EQ(last(), "Your wounds are tended.");
 }
 
 TEST_F(TalkFixture, JoiningBarterHearthAndHostilityCloseTheTalk) {

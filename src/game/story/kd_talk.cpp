@@ -249,7 +249,9 @@ void heal(Game *g) {
         if (!m || m->map != s->map) continue;
         for (int st = 0; st < KD_STATUS_COUNT; st++)
             if (!(keep & KD_ST_BIT(st))) kd_entity_clear_status(m, st);
-        m->hp = m->hp_max;
+        // Healed to the full by the rule of healing, which raises the fallen:
+        // a fallen member has no hit points, so one tended whole stands up.
+        if (kd_entity_has_status(m, KD_ST_FALLEN) || m->hp < m->hp_max) kd_entity_heal(g, m, m->hp_max);
     }
     kd_log(g, KD_LK_GOOD, "Your wounds are tended.");
 }

@@ -1,5 +1,6 @@
 #include "kd_datacheck.h"
 #include "core/kd_map.h"
+#include "core/kd_game.h"
 #include "content/kd_items.h"
 #include "content/kd_creatures.h"
 #include "content/kd_world.h"
@@ -41,7 +42,7 @@ void report(Reporter *r, const char *fmt, ...) {
 
 bool missing(const char *s) { return !s || !s[0]; }
 
-void check_map(Reporter *r, int i, const MapDef *d) {
+void check_map(Reporter *r, const KdDataTables *tb, int i, const MapDef *d) {
     if (!d || missing(d->key) || missing(d->name)) {
         report(r, "map %d: missing def/key/name", i);
         return;
@@ -65,7 +66,7 @@ void check_map(Reporter *r, int i, const MapDef *d) {
         const MapPortal *mp = &d->portals[p];
         if (mp->x < 0 || mp->y < 0 || mp->x >= d->w || mp->y >= d->h)
             report(r, "map %s: portal %d is off the map", d->key, p);
-        const MapDef *to = mp->to_map < KD_MAP_COUNT ? kd_map_defs[mp->to_map] : nullptr;
+        const MapDef *to = mp->to_map < tb->map_count && tb->maps ? tb->maps[mp->to_map] : nullptr;
         if (!to || mp->to_x < 0 || mp->to_y < 0 || mp->to_x >= to->w || mp->to_y >= to->h)
             report(r, "map %s: portal %d leads nowhere", d->key, p);
     }
@@ -94,11 +95,19 @@ KdDataTables kd_data_tables_shipped(void) {
     t.creature_count = KD_C_COUNT;
     t.rites = kd_rite_defs;
     t.rite_count = KD_RITE_COUNT;
+    t.recipes = kd_recipe_defs;
+    t.recipe_count = kd_recipe_count;
     t.npcs = kd_npc_defs;
     t.npc_count = KD_N_COUNT;
+    t.quests = kd_quest_defs;
+    t.quest_count = KD_Q_COUNT;
     t.maps = kd_map_defs;
     t.map_count = KD_MAP_COUNT;
     t.start_map = kd_start_map;
+    t.use_rules = kd_use_on_rules;
+    t.use_rule_count = KD_USE_ON_COUNT;
+    t.scripts = kd_talk_scripts;
+    t.script_count = kd_talk_script_count;
     return t;
 }
 
@@ -125,11 +134,21 @@ int kd_data_check_tables(const KdDataTables *tb, KdSink sink, void *user) {
         const RiteDef *d = &tb->rites[i];
         if (missing(d->key) || missing(d->name)) report(&r, "rite %d: missing key/name", i);
     }
+    // Recipes count from 0: every row is one a hero may know.
+    for (int i = 0; tb->recipes && i < tb->recipe_count; i++) {
+        const Recipe *d = &tb->recipes[i];
+        if (missing(d->key) || d->out == 0 || d->out >= tb->item_count) report(&r, "recipe %d: missing key or bad output", i);
+    }
+    if (tb->recipe_count > KD_MAX_RECIPES) report(&r, "too many recipes: raise KD_MAX_RECIPES");
     for (int i = 1; i < tb->npc_count; i++) {
         const NpcDef *d = &tb->npcs[i];
         if (missing(d->key) || missing(d->name)) report(&r, "npc %d: missing key/name", i);
     }
-    for (int i = 0; i < tb->map_count; i++) check_map(&r, i, tb->maps ? tb->maps[i] : nullptr);
+    for (int i = 1; tb->quests && i < tb->quest_count; i++) {
+        const QuestDef *d = &tb->quests[i];
+        if (missing(d->key) || missing(d->title)) report(&r, "quest %d: missing key/title", i);
+    }
+    for (int i = 0; i < tb->map_count; i++) check_map(&r, tb, i, tb->maps ? tb->maps[i] : nullptr);
     if (tb->start_map < 0 || tb->start_map >= KD_MAP_COUNT) report(&r, "start map out of range");
     return r.problems;
 }

@@ -9,6 +9,10 @@ struct CreatureDef;
 struct MapDef;
 struct NpcDef;
 struct RiteDef;
+struct Recipe;
+struct QuestDef;
+struct UseOnRule;
+struct TalkScript;
 
 // The tables the check walks; the shipped ones by default, a patched copy in tests.
 struct KdDataTables {
@@ -22,11 +26,21 @@ struct KdDataTables {
     int creature_count;
     const RiteDef *rites;
     int rite_count;
+    const Recipe *recipes;  // indexed from 0
+    int recipe_count;
     const NpcDef *npcs;
     int npc_count;
+    const QuestDef *quests;
+    int quest_count;
     const MapDef *const *maps;
     int map_count;
     int start_map;
+    // Read by the content-table group only: the tool uses and the scripts the
+    // people, rites, recipes and quests are tied to.
+    const UseOnRule *use_rules;
+    int use_rule_count;
+    const TalkScript *const *scripts;
+    int script_count;
 };
 
 KdDataTables kd_data_tables_shipped(void);
@@ -38,7 +52,6 @@ void kd_st_data_tables_with(KdTest *t, const KdDataTables *tables);
 // The conversation scripts' content rules. Every problem is one line sent to
 // the sink, "  content: SCRIPT / KEYS: what detail". The counts of scripts
 // and topic nodes walked are given back.
-struct TalkScript;
 struct KdTalkCounts {
     int scripts;
     int nodes;

@@ -1,5 +1,6 @@
 #include "kd_selftest.h"
 #include "kd_selftest_story.h"
+#include "kd_content_check.h"
 #include "core/kd_map.h"
 #include "content/kd_world.h"
 #include "rules/kd_newgame.h"
@@ -110,6 +111,7 @@ static const KdGroupFn groups[] = {
     kd_st_main_quest_scripted,
     kd_st_talk_tables,
     kd_st_side_quests_talk,
+    kd_st_content_tables,
     kd_st_main_quest_played,
     kd_st_court,
     kd_st_people_talk,

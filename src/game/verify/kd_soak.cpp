@@ -5,8 +5,11 @@
 #include "rules/kd_move.h"
 #include "story/kd_story.h"
 #include "story/kd_talk.h"
+#include "content/kd_story_data.h"
+#include "story/kd_quest.h"
 #include "kd_soak.h"
 #include "core/kd_game.h"
+#include "core/kd_time.h"
 #include "content/kd_items.h"
 #include "rules/kd_action.h"
 #include "rules/kd_party.h"
@@ -18,22 +21,15 @@
 #include <cstdio>
 #include <cstring>
 
-int kd_soak_invariants(const Game *g, KdSoakFail fail, void *user) {
-    int n = 0;
-    auto bad = [&](const char *msg, int a, int b) {
-        n++;
-        if (fail) fail(msg, a, b, user);
-    };
+namespace {
+
+// What no sequence of actions may bring about in the party beyond its size
+// and leader: members fall, they never die; each is in the marching order
+// once and knows it, and nobody else thinks it belongs; whenever the player
+// is asked, the one who leads is on its feet.
+template <class Bad> void party_invariants(const Game *g, Bad bad) {
     const Party *p = &g->party;
-    if (p->count == 0 || p->count > KD_MAX_PARTY) {
-        bad("party size", p->count, 0);
-        return n;
-    }
-    if (p->leader >= p->count) bad("leader index", p->leader, p->count);
-    if (!kd_game_leader(g)) bad("no leader", 0, 0);
     if (p->acting >= p->count) bad("acting index", p->acting, p->count);
-    // Members fall; they never die. Each is in the marching order once and
-    // knows it, and nobody else thinks it belongs.
     for (int i = 0; i < p->count; i++) {
         const Entity *m = kd_entity_get(g, p->member[i]);
         if (!m || !m->kind || !(m->flags & KD_EF_PARTY)) {
@@ -49,9 +45,25 @@ int kd_soak_invariants(const Game *g, KdSoakFail fail, void *user) {
     for (int i = 1; i < g->ent_count; i++)
         if (g->ents[i].kind && (g->ents[i].flags & KD_EF_PARTY) && !kd_game_is_party(g, (kd_eid)i))
             bad("party mark outside the party", i, 0);
-    // Whenever the player is asked, the one who leads is on its feet.
     const Entity *lead = kd_game_leader(g);
     if (lead && kd_entity_has_status(lead, KD_ST_FALLEN)) bad("fallen leader", p->member[p->leader], 0);
+}
+
+}  // namespace
+
+int kd_soak_invariants(const Game *g, KdSoakFail fail, void *user) {
+    int n = 0;
+    auto bad = [&](const char *msg, int a, int b) {
+        n++;
+        if (fail) fail(msg, a, b, user);
+    };
+    const Party *p = &g->party;
+    if (p->count == 0 || p->count > KD_MAX_PARTY) {
+        bad("party size", p->count, 0);
+        return n;
+    }
+    if (p->leader >= p->count) bad("leader index", p->leader, p->count);
+    if (!kd_game_leader(g)) bad("no leader", 0, 0);
     for (int mi = 0; mi < g->world.count; mi++) {
         const MapInstance *m = &g->world.maps[mi];
         if ((long)m->w * m->h > 65536) continue;
@@ -75,8 +87,8 @@ int kd_soak_invariants(const Game *g, KdSoakFail fail, void *user) {
             for (int s = 0; s < KD_INV_SLOTS; s++) {
                 const InvSlot *sl = &e->inv[s];
                 if (sl->item >= KD_I_COUNT) bad("bad item id in pack", i, sl->item);
-                else if (sl->item && sl->count == 0) bad("empty stack in pack", i, s);
-                else if (!sl->item && sl->count) bad("count without item", i, s);
+                if (sl->item && sl->count == 0) bad("empty stack in pack", i, s);
+                if (!sl->item && sl->count) bad("count without item", i, s);
             }
             for (int s = 0; s < KD_SLOT_COUNT; s++)
                 if (e->equip[s] >= KD_I_COUNT) bad("bad equipped item", i, e->equip[s]);
@@ -92,6 +104,7 @@ int kd_soak_invariants(const Game *g, KdSoakFail fail, void *user) {
         const MapInstance *m = &g->world.maps[gs->map];
         if (!kd_map_inside(m, kd_pos_x(gs->pos), kd_pos_y(gs->pos))) bad("ground stack off its map", s, gs->map);
     }
+    party_invariants(g, bad);
     return n;
 }
 
@@ -179,28 +192,23 @@ void soak_fail(const char *msg, int a, int b, void *user) {
     if (r->failures == 1 && r->g && !strcmp(msg, "two beings on one tile")) describe_crowding(r, a, b);
 }
 
-// The soak's own player: random, often nonsensical, always through the dispatcher.
+// The soak's own player, which chooses every action: random, often
+// nonsensical, always through the dispatcher. It draws only from its own
+// generator and only in the order below, so a run is its seed.
 struct Player {
     KdRng rng;
-    int dx = 0, dy = -1;         // the direction it keeps walking in
-    kd_eid left = KD_EID_NONE;  // the last companion who left, to take back
+    int dx = 0, dy = -1;  // the direction it keeps walking in
 };
 
-// The nearest living being within radius of e on a tile the party sees; ties by lower id.
-const Entity *nearest_being(const Game *g, const Entity *e, int radius) {
-    const MapInstance *m = kd_game_map_at(g, e->map);
-    const Entity *best = nullptr;
-    int best_d = radius + 1;
-    for (int i = 1; i < g->ent_count; i++) {
-        const Entity *q = &g->ents[i];
-        if (!q->kind || q == e || q->map != e->map || (q->flags & (KD_EF_DEAD | KD_EF_HIDDEN))) continue;
-        int d = kd_dist(q->pos, e->pos);
-        if (d >= best_d || !kd_map_visible(m, kd_pos_x(q->pos), kd_pos_y(q->pos))) continue;
-        best = q;
-        best_d = d;
-    }
-    return best;
-}
+// The stagehand: what the player's actions alone seldom bring about, done
+// between actions with dice of its own so the player's draws stay as they
+// are. It gathers company at the start of a game, changes tactics, sends a
+// companion away and takes them back, and every so often carries the party to
+// another map.
+struct Stagehand {
+    KdRng rng;
+    kd_eid left = KD_EID_NONE;  // the last companion who left, to take back
+};
 
 void random_direction(KdRng *rng, int *dx, int *dy) {
     *dx = kd_rng_range(rng, -1, 1);
@@ -247,28 +255,34 @@ void recruit(Game *g, KdRng *rng) {
     }
 }
 
-// The party's own changes: combat mode, going on alone and gathering again,
-// tactics, a companion leaving and the one who left coming back.
-void stir_party(Game *g, Player *p) {
-    KdRng *rng = &p->rng;
-    if (kd_rng_chance(rng, 3)) kd_game_toggle_combat(g);
+// A fresh game as the soak plays it: its hero a singer, with company.
+void ready_game(Game *g, Stagehand *s) {
+    make_singer(g);
+    recruit(g, &s->rng);
+    s->left = KD_EID_NONE;
+}
+
+// The party's own changes beyond the player's: tactics, a companion leaving
+// and the one who left coming back.
+void stir_party(Game *g, Stagehand *s) {
+    KdRng *rng = &s->rng;
     Party *party = &g->party;
-    if (kd_rng_chance(rng, 1) && party->count > 1) kd_party_set_solo(g, kd_rng_range(rng, -1, party->count - 1));
+    if (g->talk.active || party->count < 1) return;
     if (kd_rng_chance(rng, 2)) {
         Entity *m = kd_entity_get(g, party->member[kd_rng_range(rng, 0, party->count - 1)]);
         kd_party_set_tactic(g, m, kd_rng_range(rng, 0, KD_TAC_COUNT - 1));
     }
-    if (!p->left && kd_rng_chance(rng, 1) && party->count > 1) {
+    if (!s->left && kd_rng_chance(rng, 1) && party->count > 1) {
         kd_eid who = party->member[kd_rng_range(rng, 1, party->count - 1)];
-        if (kd_party_leave(g, who)) p->left = who;
+        if (kd_party_leave(g, who)) s->left = who;
     }
-    const Entity *back = kd_entity_get(g, p->left), *leader = kd_game_leader(g);
-    if (!back || (back->flags & KD_EF_DEAD)) p->left = KD_EID_NONE;
-    else if (leader && back->map == leader->map && kd_rng_chance(rng, 5) && kd_party_join(g, p->left))
-        p->left = KD_EID_NONE;
+    const Entity *back = kd_entity_get(g, s->left), *leader = kd_game_leader(g);
+    if (!back || (back->flags & KD_EF_DEAD)) s->left = KD_EID_NONE;
+    else if (leader && back->map == leader->map && kd_rng_chance(rng, 5) && kd_party_join(g, s->left))
+        s->left = KD_EID_NONE;
 }
 
-// One random action; returns the verb tried, 0 when none was.
+// One step of the player; returns the verb tried, 0 when none was.
 int play_one(Game *g, Player *p) {
     KdRng *rng = &p->rng;
     // An open talk takes the whole step: it is ended now and then, otherwise
@@ -287,18 +301,12 @@ int play_one(Game *g, Player *p) {
     Action act;
     if (a > 54) {
         int v = kd_rng_range(rng, 2, 16);
+        // Blows, looks and songs reach farther than hands.
         int d = (v == KD_V_ATTACK || v == KD_V_LOOK || v == KD_V_INVOKE) ? 6 : 1;
         act = kd_action(v);
         int oy = kd_rng_range(rng, -d, d);
         int ox = kd_rng_range(rng, -d, d);
         act.target = kd_pos_make(kd_pos_x(actor->pos) + ox, kd_pos_y(actor->pos) + oy);
-        // A random tile seldom holds anybody: half the attacks go for the
-        // nearest being in sight instead, friend or foe, so that fights,
-        // deaths and what the dead leave behind come up often.
-        if (v == KD_V_ATTACK && kd_rng_chance(rng, 50)) {
-            const Entity *q = nearest_being(g, actor, d);
-            if (q) act.target = q->pos;
-        }
         act.slot = (int16_t)kd_rng_range(rng, -1, 23);
         act.ground = (int16_t)(kd_rng_chance(rng, 70) ? -1 : kd_rng_range(rng, 0, g->ground_count - 1));
         act.count = (int16_t)kd_rng_range(rng, 0, 3);
@@ -318,9 +326,11 @@ int play_one(Game *g, Player *p) {
     }
     int verb = act.verb;
     kd_game_act(g, &act);
-    stir_party(g, p);
+    if (kd_rng_chance(rng, 3)) kd_game_toggle_combat(g);
+    if (kd_rng_chance(rng, 1) && g->party.count > 1) kd_party_set_solo(g, kd_rng_range(rng, -1, g->party.count - 1));
     return verb;
 }
+
 // Random steps seldom find a portal: every so often the party is taken, as
 // a portal takes it, to a walkable tile of the next map in turn, so that the
 // rules of every map are played, not only those of the first.
@@ -335,6 +345,35 @@ void travel(Game *g, KdRng *rng, int map) {
         if (!kd_game_tile_free(g, map, x, y, leader)) continue;
         kd_move_party(g, map, x, y);
         return;
+    }
+}
+
+// Random play never reaches the end of the story: every so often the
+// stagehand brings the journey to its last step (Irrek yielded, the Heart
+// sung), sets the party beside the Great Lever and throws it to RIFT, so that
+// the ending, the game over and the fresh game after it are played too. Not
+// on a save's action: a journey that has ended is not saved.
+enum { END_EVERY = 20000, END_AT = 9875 };
+
+void end_journey(Game *g) {
+    MapInstance *m = kd_game_map_at(g, KD_MAP_SLUICE_HALLS);
+    const Entity *leader = kd_game_leader(g);
+    if (!m || !m->object || !leader) return;
+    int lx = -1, ly = -1;
+    for (int i = 0; i < m->w * m->h && lx < 0; i++)
+        if (m->object[i] == KD_O_GREAT_LEVER) lx = i % m->w, ly = i / m->w;
+    kd_pos at;
+    if (lx < 0 || !kd_map_find_free(g, KD_MAP_SLUICE_HALLS, lx, ly, leader, 2, &at)) return;
+    if (g->talk.active) kd_talk_end(g);
+    kd_quest_set(g, KD_Q_MAIN, 6);
+    kd_flag_set(g, KD_F_HEART_SUNG, true);
+    kd_move_party(g, KD_MAP_SLUICE_HALLS, kd_pos_x(at), kd_pos_y(at));
+    if (g->party.combat) kd_game_set_combat(g, false);
+    // The leader readies the lever, then throws it.
+    for (int k = 0; k < 2 && !g->game_over; k++) {
+        Action use = kd_action_at(KD_V_USE, kd_pos_make(lx, ly));
+        use.actor = g->party.member[g->party.leader];
+        kd_game_act(g, &use);
     }
 }
 
@@ -363,39 +402,50 @@ Game *save_round_trip(Game *g, SoakRun *r) {
     return loaded;
 }
 
+Game *new_game(uint32_t seed, void *) { return kd_game_new(seed); }
+
 }  // namespace
 
-int kd_soak_run(uint32_t seed, long actions, KdSink sink, void *user) {
+int kd_soak_run_with(uint32_t seed, long actions, KdSink sink, void *user, KdSoakNewGame make, void *make_user) {
     kd_skills_install();
     kd_story_install();
+    if (!make) make = new_game;
     SoakRun run = {sink, user, 0, 0, nullptr};
-    Game *g = kd_game_new(seed);
+    Game *g = make(seed, make_user);
     if (!g) {
         if (sink) sink("SOAK: could not create the game", user);
         return 1;
     }
-    make_singer(g);
     Player player;
     kd_rng_seed(&player.rng, (uint64_t)seed * 7919u + 17u);
-    recruit(g, &player.rng);
+    Stagehand hand;
+    kd_rng_seed(&hand.rng, (uint64_t)seed * 104729u + 71u);
+    ready_game(g, &hand);
     Holdings *holdings = new Holdings;
     int games = 1, visited = 1;
     uint64_t maps_seen = 1ull << (kd_start_map & 63);
     int next_map = 0;
+    bool lost = false;
     long n = 1;
     for (; n <= actions; n++) {
         run.action = n;
         if (g->game_over) {
             kd_game_free(g);
-            g = kd_game_new(seed + (uint32_t)games);
+            g = make(seed + (uint32_t)games, make_user);
             games++;
-            if (!g) break;
-            make_singer(g);
-            recruit(g, &player.rng);
-            player.left = KD_EID_NONE;
+            // A run that cannot go on has not shown the invariants hold for
+            // the actions it was asked for: it fails, and says why.
+            if (!g) {
+                lost = true;
+                if (sink) sink("SOAK: could not create the game", user);
+                break;
+            }
+            ready_game(g, &hand);
         }
         holdings_take(g, holdings);
         int verb = play_one(g, &player);
+        stir_party(g, &hand);
+        if (n % END_EVERY == END_AT) end_journey(g);
         kd_eid who;
         kd_game_ui_request_take(g, &who);
         GameEvent events[KD_MAX_EVENTS];
@@ -415,17 +465,16 @@ int kd_soak_run(uint32_t seed, long actions, KdSink sink, void *user) {
             visited++;
         }
         if (n % TRAVEL_EVERY == 0 && g->world.count > 0) {
-            const Entity *l = kd_game_leader(g);
             next_map = (next_map + 1) % g->world.count;
-            if (l && next_map == l->map) next_map = (next_map + 1) % g->world.count;
-            travel(g, &player.rng, next_map);
+            if (leader && next_map == leader->map) next_map = (next_map + 1) % g->world.count;
+            travel(g, &hand.rng, next_map);
         }
         if (n % 250 == 0) g = save_round_trip(g, &run);
         if (run.failures > 40) break;
         if (n % 5000 == 0 && sink) {
             char buf[160];
             snprintf(buf, sizeof buf, "soak: %ld actions, turn %u, day %d, games %d, maps visited %d", n, g->turn,
-                     (int)(g->minutes / 1440) + 1, games, visited);
+                     kd_time_day(g), games, visited);
             sink(buf, user);
         }
     }
@@ -437,7 +486,11 @@ int kd_soak_run(uint32_t seed, long actions, KdSink sink, void *user) {
     }
     kd_game_free(g);
     delete holdings;
-    return run.failures ? 1 : 0;
+    return run.failures || lost ? 1 : 0;
+}
+
+int kd_soak_run(uint32_t seed, long actions, KdSink sink, void *user) {
+    return kd_soak_run_with(seed, actions, sink, user, nullptr, nullptr);
 }
 
 // The last self-test group: three thousand random actions from a fixed seed,
@@ -446,20 +499,26 @@ void kd_st_soak(KdTest *t) {
     int start = t->failed;
     struct Relay {
         KdTest *t;
-        int maps;
-    } relay = {t, 0};
+        long done;
+        int maps, fails;
+    } relay = {t, -1, 0, -1};
     KdSink relay_sink = [](const char *line, void *user) {
         Relay *r = (Relay *)user;
         long n;
         int games, maps, fails;
         if (sscanf(line, "soak: %ld actions done, %d games, %d maps visited, %d invariant failures", &n, &games, &maps,
-                   &fails) == 4)
+                   &fails) == 4) {
+            r->done = n;
             r->maps = maps;
+            r->fails = fails;
+        }
         // Only failures are worth a line here; the progress lines stay quiet.
         if (strncmp(line, "SOAK FAIL", 9) == 0 || strncmp(line, "   ", 3) == 0) r->t->sink(line, r->t->user);
     };
     int result = kd_soak_run(3, 3000, relay_sink, &relay);
     KD_CHECK(t, result == 0);
+    // Every action asked for was played, and the last line counts no failure.
+    KD_CHECK(t, relay.done == 3000 && relay.fails == 0);
     // The party travels: six maps in three thousand actions, every map in a longer run.
     KD_CHECK(t, relay.maps >= 6);
     kd_test_group_end(t, "soak: 3000 random actions keep the invariants", start);

@@ -1,0 +1,47 @@
+# Runs the game's self-test and holds it to its shape: every group line "ok",
+# the groups exactly those of the list, in its order, then the count line with
+# none failed and "SELFTEST PASSED". A group missing, renamed or out of its
+# place fails the test as surely as a failed check does.
+#
+#   cmake -DEXE=build/ettermark -DGROUPS=tests/selftest_groups.txt -P cmake/run_selftest.cmake
+#
+# A "%d" in a listed name stands for a number.
+execute_process(COMMAND ${EXE} --selftest OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+message("${out}")
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "selftest: the program returned ${rc}")
+endif()
+file(STRINGS ${GROUPS} want)
+string(REPLACE ";" "," out "${out}")
+string(REPLACE "\n" ";" lines "${out}")
+set(got "")
+set(count "")
+set(verdict "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^(ok   |FAIL ) (.*)$")
+    list(APPEND got "${line}")
+  elseif(line MATCHES "^[0-9]+ checks, [0-9]+ failed$")
+    set(count "${line}")
+  elseif(line MATCHES "^SELFTEST (PASSED|FAILED)$")
+    set(verdict "${line}")
+  endif()
+endforeach()
+list(LENGTH want nwant)
+list(LENGTH got ngot)
+if(NOT ngot EQUAL nwant)
+  message(FATAL_ERROR "selftest: ${ngot} group lines, the list has ${nwant}")
+endif()
+math(EXPR last "${nwant} - 1")
+foreach(i RANGE ${last})
+  list(GET want ${i} name)
+  list(GET got ${i} line)
+  math(EXPR n "${i} + 1")
+  string(REGEX REPLACE "([][()*+?.^$|\\\\])" "\\\\\\1" pattern "${name}")
+  string(REPLACE "%d" "[0-9]+" pattern "${pattern}")
+  if(NOT line MATCHES "^ok    ${pattern}$")
+    message(FATAL_ERROR "selftest: group ${n} reads \"${line}\", wanted \"ok    ${name}\"")
+  endif()
+endforeach()
+if(NOT count MATCHES "^[0-9]+ checks, 0 failed$" OR NOT verdict STREQUAL "SELFTEST PASSED")
+  message(FATAL_ERROR "selftest: \"${count}\" and \"${verdict}\"")
+endif()
