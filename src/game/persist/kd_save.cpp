@@ -1046,6 +1046,7 @@ struct Glancer {
     uint8_t map[KD_MAX_ENTS], level[KD_MAX_ENTS];
     int hero;
     int leader;
+    unsigned required;
 
     bool game(Reader &r) {
         ClockHead h = {};
@@ -1099,9 +1100,11 @@ bool kd_save_glance(const char *path, SaveGlance *out) {
                   KD_SAVE_VERSION;
     Glancer *gl = ok ? (Glancer *)calloc(1, sizeof(Glancer)) : nullptr;
     ok = gl != nullptr;
-    // Chunk by chunk, past the maps, until the clock, the beings and the party are read.
+    // Chunk by chunk: the clock, the beings and the party are read, the rest
+    // only stepped over by their headers, which must end with the file (a
+    // save cut short is no journey to show).
     uint64_t at = 12;
-    while (ok && at < size && !(gl->clock && gl->beings && gl->party)) {
+    while (ok && at < size) {
         uint8_t h[8];
         if (size - at < 8 || !kd_disk_read_piece(fd, at, h, sizeof h)) {
             ok = false;
@@ -1113,6 +1116,10 @@ bool kd_save_glance(const char *path, SaveGlance *out) {
             ok = false;
             break;
         }
+        // The chunks every save has (the loader's own list) must all be there.
+        static const char *const required[] = {"GAME", "MAPS", "ENTS", "PRTY", "GRND", "STRY"};
+        for (int k = 0; k < 6; k++)
+            if (!memcmp(h, required[k], 4)) gl->required |= 1u << k;
         bool wanted = !memcmp(h, "GAME", 4) || !memcmp(h, "ENTS", 4) || !memcmp(h, "PRTY", 4);
         if (wanted) {
             uint8_t *p = glance_read(fd, at, len);
@@ -1125,7 +1132,7 @@ bool kd_save_glance(const char *path, SaveGlance *out) {
         at += len;
     }
     kd_disk_close(fd);
-    ok = ok && gl->clock && gl->beings && gl->party && gl->level[gl->leader] && gl->map[gl->leader] < KD_MAP_COUNT;
+    ok = ok && at == size && gl->required == 0x3f && gl->clock && gl->beings && gl->party && gl->level[gl->leader] && gl->map[gl->leader] < KD_MAP_COUNT;
     if (ok && out) {
         int who = gl->hero ? gl->hero : gl->leader;
         out->map = gl->map[gl->leader];
