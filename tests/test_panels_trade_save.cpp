@@ -87,7 +87,7 @@ TEST(Bag, CarriedItCarriesMoreAndUsingItSaysSo) {
     }
     char card[700];
     kd_item_card_text(KD_I_HIDE_BAG, 1, card, sizeof card);
-    EXPECT_NE(std::string(card).find("carries " + std::to_string(hide) + " more"), std::string::npos) << card;
+    EXPECT_NE(std::string(card).find("Carries " + std::to_string(hide) + " more"), std::string::npos) << card;
 
     kd_inv_remove(hero, KD_I_HIDE_BAG, 1);
     EXPECT_EQ(kd_inv_capacity(hero), arms + basket);
@@ -195,11 +195,11 @@ TEST_F(TradeTable, StacksOfOneKindShowTogether) {
     EXPECT_EQ(kd_panel_barter_place(&app, false, amber).x, kd_panel_barter_place(&app, false, free_place).x);
     EXPECT_EQ(kd_panel_barter_place(&app, false, amber).y, kd_panel_barter_place(&app, false, free_place).y);
     for (int i = 0; i < 3; i++) press(a);
-    EXPECT_TRUE(says("2 on the table: flint knife")) << said();
+    EXPECT_TRUE(says("2 x flint knife")) << said();
     // All the amber from its one cell, however many places it fills.
     int total = kd_inv_count(buyer, KD_I_AMBER);
     for (int i = 0; i < total + 1; i++) press(kd_panel_barter_place(&app, false, amber));
-    EXPECT_TRUE(says(std::to_string(total) + " on the table: amber")) << said();
+    EXPECT_TRUE(says(std::to_string(total) + " x amber")) << said();
     shot("barter_stacks.bmp");
     press(kd_panel_barter_button(KD_BARTER_OFFER));
     EXPECT_EQ(last_line(g), "The trade is made.");
@@ -259,8 +259,8 @@ TEST_F(TradeTable, LongNamesShowWhole) {
     open();
     press(kd_panel_barter_place(&app, false, free_place));
     press(kd_panel_barter_place(&app, false, place_of(buyer, KD_I_BONE_SCALE_HARNESS)));
-    EXPECT_TRUE(says("1 on the table: knot-cord charm")) << said();
-    EXPECT_TRUE(says("1 on the table: bone-scale harness")) << said();
+    EXPECT_TRUE(says("1 x knot-cord charm")) << said();
+    EXPECT_TRUE(says("1 x bone-scale harness")) << said();
     EXPECT_EQ(said().find("..."), std::string::npos) << said();
     hover(kd_panel_barter_place(&app, false, free_place));
     EXPECT_TRUE(says("knot-cord charm: worth 15")) << said();
@@ -443,6 +443,34 @@ TEST(SaveRows, ShowWhereEachJourneyStood) {
     }
     kd_offscreen_stop(&app);
     kd_disk_remove_folder(dir.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// The issue's own case: the hide bag bought from Gorram, then used from the
+// Items panel, says what it does there, and the pack carries more.
+TEST_F(TradeTable, TheHideBagBoughtFromGorramCarriesMore) {
+    int bag = place_of(trader, KD_I_HIDE_BAG), amber = place_of(buyer, KD_I_AMBER);
+    ASSERT_GE(bag, 0);
+    ASSERT_GE(amber, 0);
+    int before = kd_inv_capacity(buyer);
+    open();
+    press(kd_panel_barter_place(&app, true, bag));
+    press(kd_panel_barter_place(&app, false, amber));
+    press(kd_panel_barter_button(KD_BARTER_OFFER));
+    ASSERT_EQ(last_line(g), "The trade is made.");
+    EXPECT_EQ(kd_inv_capacity(buyer), before + kd_item_defs[KD_I_HIDE_BAG].power);
+    press(kd_panel_barter_button(KD_BARTER_DONE));
+    kd_ui_open(KD_PANEL_ITEMS);
+    frame();
+    kd_ui_mut()->items_choice = place_of(buyer, KD_I_HIDE_BAG);
+    frame();
+    key('u');
+    EXPECT_NE(last_line(g).find("wears the hide bag at the hip"), std::string::npos) << last_line(g);
+    EXPECT_EQ(kd_ui_screen(), KD_PANEL_ITEMS);
+    shot("items_bag.bmp");
 }
 
 }  // namespace

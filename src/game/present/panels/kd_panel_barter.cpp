@@ -242,7 +242,7 @@ void draw_card(const Side &s, const Entity *trader, int item, bool from_party, f
     int put_n = on_table(s, item);
     if (put_n > 0) {
         snprintf(text, sizeof text, "%d on the table", put_n);
-        kd_text_right(0, 13, x + COLUMN_W, y, KD_COL_ACCENT, text);
+        kd_text_draw(0, 13, x, y + 17, KD_COL_ACCENT, text);
     }
     (void)trader;
 }
@@ -264,7 +264,7 @@ float draw_table_side(const Side &s, const Entity *trader, bool from_party, cons
             continue;
         }
         const ItemDef *d = kd_item_def(s.line[i].item);
-        snprintf(text, sizeof text, "%d on the table: %s", s.line[i].count, d ? d->name : "?");
+        snprintf(text, sizeof text, "%d x %s", s.line[i].count, d ? d->name : "?");
         y += kd_text_wrapped(0, 13, x + 6, y, w - 6, KD_COL_TEXT, text, true, 2);
         say(text);
         shown++;

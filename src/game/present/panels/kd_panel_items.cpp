@@ -269,7 +269,7 @@ void kd_item_card_text(int item, int count, char *buf, int size) {
     if (d->armor) add("\nArmour %d", d->armor, 0);
     if (d->light) add("\nLight %d", d->light, 0);
     if (d->meals) add("\nFood for %d", d->meals, 0);
-    if (d->kind == KD_IK_CONTAINER && d->power > 0) add("\nWorn at the hip: carries %d more", d->power, 0);
+    if (d->kind == KD_IK_CONTAINER && d->power > 0) add("\nCarries %d more (the roomiest bag counts)", d->power, 0);
     if (d->flags & KD_IF_QUEST) add("\nCannot be dropped or traded.", 0, 0);
     if (count > 1) add("\nWeight %d each, %d in all", d->weight, d->weight * count);
     else add("\nWeight %d", d->weight, 0);
