@@ -474,3 +474,24 @@ TEST_F(TradeTable, TheHideBagBoughtFromGorramCarriesMore) {
 }
 
 }  // namespace
+
+namespace {
+
+// Gorram offers to "trade" with a coloured word that asks his barter topic:
+// typed as shown, it opens the barter as a click on it does.
+TEST_F(TradeTable, TypingTheColouredWordTradeOpensTheBarter) {
+    play("down down t enter");
+    ASSERT_EQ(kd_ui_screen(), KD_PANEL_TALK) << log_line();
+    ASSERT_EQ(g->talk.npc, kd_entity_id(g, trader));
+    for (const char *c = "trade"; *c; c++) {
+        InputEvent ev = {};
+        ev.kind = KD_IN_TEXT;
+        ev.text[0] = *c;
+        kd_ui_input(&app, &ev);
+        frame();
+    }
+    key(SDLK_RETURN);
+    EXPECT_EQ(kd_ui_screen(), KD_PANEL_BARTER) << g->talk.reply;
+}
+
+}  // namespace
