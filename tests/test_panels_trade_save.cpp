@@ -495,3 +495,24 @@ TEST_F(TradeTable, TypingTheColouredWordTradeOpensTheBarter) {
 }
 
 }  // namespace
+
+namespace {
+
+// The barter word ends the talk: Done at the table goes back to the valley,
+// and the next key walks, instead of a finished talk that swallows keys
+// until it is dismissed.
+TEST_F(TradeTable, DoneAtTheTableLeavesTheTraderToo) {
+    play("down down t enter");
+    ASSERT_EQ(kd_ui_screen(), KD_PANEL_TALK);
+    kd_talk_panel_say(&app, "barter", "trade");
+    frame();
+    ASSERT_EQ(kd_ui_screen(), KD_PANEL_BARTER);
+    press(kd_panel_barter_button(KD_BARTER_DONE));
+    EXPECT_EQ(kd_ui_screen(), KD_PANEL_NONE);
+    EXPECT_FALSE(g->talk.active);
+    int x = hx();
+    key(SDLK_RIGHT);
+    EXPECT_EQ(hx(), x + 1) << log_line();
+}
+
+}  // namespace

@@ -11,6 +11,7 @@
 #include "present/kd_ui.h"
 #include "present/kd_app_record.h"
 #include "story/kd_barter.h"
+#include "story/kd_talk.h"
 #include "rules/kd_inventory.h"
 #include "content/kd_creatures.h"
 #include "content/kd_items.h"
@@ -387,9 +388,16 @@ bool barter_input(App *, const InputEvent *ev) {
     return ev->key != SDLK_ESCAPE;
 }
 
+// The barter word ended the talk that opened the table: leaving the table
+// leaves the trader too, without a finished talk to dismiss first.
+void barter_close(App *app) {
+    Game *g = app ? app->game : nullptr;
+    if (g && g->talk.active && g->talk.closing) kd_talk_end(g);
+}
+
 }  // namespace
 
-const PanelDef kd_panel_barter = {"Barter", nullptr, barter_draw, barter_input, nullptr, false};
+const PanelDef kd_panel_barter = {"Barter", nullptr, barter_draw, barter_input, barter_close, false};
 
 void kd_panel_barter_open(App *app, kd_eid trader, kd_eid buyer) {
     Game *g = app ? app->game : nullptr;
