@@ -284,7 +284,8 @@ class Glance : public ::testing::Test {
     void write(const std::string &path, const std::vector<uint8_t> &bytes) {
         FILE *f = fopen(path.c_str(), "wb");
         ASSERT_NE(f, nullptr);
-        EXPECT_EQ(fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+        size_t wrote = bytes.empty() ? 0 : fwrite(bytes.data(), 1, bytes.size(), f);
+        EXPECT_EQ(wrote, bytes.size());
         fclose(f);
     }
     std::vector<uint8_t> save_bytes() {

@@ -194,7 +194,7 @@ int draw_pack(App *app, Side &s, const Entity *e, const Entity *trader, bool is_
         if (hov && it) hovered = it;
         kd_item_slot(r, it, have, put_n > 0, hov && it);
         if (put_n > 0) {
-            char t[8];
+            char t[16];
             snprintf(t, sizeof t, "%d", put_n);
             KdRect b = {r.x + 2, r.y + 2, kd_text_measure(1, 11, t) + 6, 13};
             kd_round_rect(b, 4, KD_COL_ACCENT);
