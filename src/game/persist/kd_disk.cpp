@@ -291,6 +291,42 @@ void kd_disk_fault(int at, int mode, int err) {
 
 int kd_disk_fault_steps() { return fault.steps; }
 
+int kd_disk_open_read(const char *path, uint64_t *size) {
+    struct stat st;
+    if (size) *size = 0;
+    // Never a pipe or a device: a glance must not wait on one.
+    if (!is_plain_file(path, &st)) return -1;
+    int fd = sys_open(path, O_RDONLY, 0);
+    if (fd < 0) return -1;
+    if (fstat(fd, &st) != 0 || (st.st_mode & S_IFMT) != S_IFREG || st.st_size < 0) {
+        sys_close(fd);
+        return -1;
+    }
+    if (size) *size = (uint64_t)st.st_size;
+    return fd;
+}
+
+bool kd_disk_read_piece(int fd, uint64_t at, void *buf, size_t n) {
+    if (fd < 0 || (!buf && n)) return false;
+#if defined(_WIN32)
+    if (_lseeki64(fd, (__int64)at, SEEK_SET) < 0) return false;
+#else
+    if (lseek(fd, (off_t)at, SEEK_SET) < 0) return false;
+#endif
+    size_t got = 0;
+    while (got < n) {
+        long r = sys_read(fd, (uint8_t *)buf + got, n - got);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
+        got += (size_t)r;
+    }
+    return true;
+}
+
+void kd_disk_close(int fd) {
+    if (fd >= 0) sys_close(fd);
+}
+
 bool kd_disk_file_time(const char *path, int64_t *mtime) {
     struct stat st;
     if (!is_plain_file(path, &st)) return false;

@@ -41,6 +41,12 @@ bool kd_disk_remove(const char *path);
 // The folder that will hold path: made (with the folders above it) when it is
 // missing; KD_DISK_W_OK when it is there, else why it cannot be.
 int kd_disk_folder_ready_for(const char *path);
+// Pieces of a plain file, for a glance at a save without reading it whole:
+// opened read-only (-1 when it is no plain file or cannot be opened), its size,
+// n bytes from an offset (false unless all n were read), closed.
+int kd_disk_open_read(const char *path, uint64_t *size);
+bool kd_disk_read_piece(int fd, uint64_t at, void *buf, size_t n);
+void kd_disk_close(int fd);
 // A plain file is there; *mtime (seconds since 1970) when it is.
 bool kd_disk_file_time(const char *path, int64_t *mtime);
 // A local time as "YYYY-MM-DD  HH:MM".

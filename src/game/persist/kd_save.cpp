@@ -1010,6 +1010,146 @@ int kd_save_chunks(const uint8_t *bytes, size_t len, KdChunkSpan *out, int max) 
     return whole ? n : -1;
 }
 
+// ------------------------------------------------------------ a glance at a save
+
+namespace {
+
+// The clock's part of the GAME chunk, in the shape its fields are read into.
+struct ClockHead {
+    uint32_t seed;
+    struct {
+        uint64_t state, inc;
+    } rng;
+    uint32_t turn, minutes;
+    uint8_t game_over;
+};
+
+enum { GLANCE_CHUNK_MAX = 8 << 20 };
+
+// One chunk's payload read into a block of its own (null when too large or
+// cut short); the caller frees it.
+uint8_t *glance_read(int fd, uint64_t at, uint32_t len) {
+    if (len > GLANCE_CHUNK_MAX) return nullptr;
+    uint8_t *p = (uint8_t *)malloc(len ? len : 1);
+    if (p && !kd_disk_read_piece(fd, at, p, len)) {
+        free(p);
+        p = nullptr;
+    }
+    return p;
+}
+
+// The glance's own reading of the three chunks it needs: the same fields as
+// the loader, with the loader's limits on every count.
+struct Glancer {
+    bool clock, beings, party;
+    uint32_t minutes;
+    uint8_t map[KD_MAX_ENTS], level[KD_MAX_ENTS];
+    int hero;
+    int leader;
+    unsigned required;
+
+    bool game(Reader &r) {
+        ClockHead h = {};
+        game_fields(r, &h);
+        minutes = h.minutes;
+        return clock = !r.bad;
+    }
+    bool ents(Reader &r) {
+        int count = (int)r.get16();
+        int version = (int)r.get8(), statuses = (int)r.get8(), slots = (int)r.get8(), places = (int)r.get8();
+        if (r.bad || version != ENTS_VERSION || statuses > KD_STATUS_COUNT || slots > KD_SLOT_COUNT ||
+            places > KD_INV_SLOTS || count >= KD_MAX_ENTS)
+            return false;
+        for (int k = 0; k < count; k++) {
+            int id = (int)r.get16();
+            Entity e = {};
+            ent_fields(r, &e, statuses, slots, places);
+            if (r.bad || id < 1 || id >= KD_MAX_ENTS || !e.kind) return false;
+            map[id] = e.map;
+            level[id] = e.level;
+            if (e.npc == KD_N_HERO && e.kind == KD_ENT_PERSON && !(e.flags & KD_EF_DEAD)) hero = id;
+        }
+        return beings = true;
+    }
+    bool prty(Reader &r) {
+        int count = (int)r.get8();
+        if (r.bad || count < 1 || count > KD_MAX_PARTY) return false;
+        kd_eid member[KD_MAX_PARTY] = {};
+        for (int i = 0; i < count; i++) {
+            member[i] = (kd_eid)r.get16();
+            if (member[i] < 1 || member[i] >= KD_MAX_ENTS) return false;
+        }
+        int at = (int)r.get8();
+        if (r.bad || at >= count) return false;
+        leader = member[at];
+        return party = true;
+    }
+};
+
+}  // namespace
+
+bool kd_save_glance(const char *path, SaveGlance *out) {
+    if (out) *out = SaveGlance{};
+    uint64_t size = 0;
+    int fd = kd_disk_open_read(path, &size);
+    if (fd < 0) return false;
+    uint8_t head[12];
+    bool ok = size >= 12 && kd_disk_read_piece(fd, 0, head, sizeof head) &&
+              !memcmp(head, kd_save_magic, KD_SAVE_MAGIC_LEN) &&
+              ((uint32_t)head[8] | (uint32_t)head[9] << 8 | (uint32_t)head[10] << 16 | (uint32_t)head[11] << 24) ==
+                  KD_SAVE_VERSION;
+    Glancer *gl = ok ? (Glancer *)calloc(1, sizeof(Glancer)) : nullptr;
+    ok = gl != nullptr;
+    // Chunk by chunk: the clock, the beings and the party are read, the rest
+    // only stepped over by their headers, which must end with the file (a
+    // save cut short is no journey to show).
+    uint64_t at = 12;
+    while (ok && at < size) {
+        uint8_t h[8];
+        if (size - at < 8 || !kd_disk_read_piece(fd, at, h, sizeof h)) {
+            ok = false;
+            break;
+        }
+        uint32_t len = (uint32_t)h[4] | (uint32_t)h[5] << 8 | (uint32_t)h[6] << 16 | (uint32_t)h[7] << 24;
+        at += 8;
+        if (len > size - at) {
+            ok = false;
+            break;
+        }
+        // The chunks every save has (the loader's own list) must all be there.
+        static const char *const required[] = {"GAME", "MAPS", "ENTS", "PRTY", "GRND", "STRY"};
+        for (int k = 0; k < 6; k++)
+            if (!memcmp(h, required[k], 4)) gl->required |= 1u << k;
+        bool wanted = !memcmp(h, "GAME", 4) || !memcmp(h, "ENTS", 4) || !memcmp(h, "PRTY", 4);
+        if (wanted) {
+            uint8_t *p = glance_read(fd, at, len);
+            Reader r = {p, len, 0, p == nullptr};
+            if (!memcmp(h, "GAME", 4)) ok = !gl->clock && gl->game(r);
+            else if (!memcmp(h, "ENTS", 4)) ok = !gl->beings && gl->ents(r);
+            else ok = !gl->party && gl->prty(r);
+            free(p);
+        }
+        at += len;
+    }
+    kd_disk_close(fd);
+    ok = ok && at == size && gl->required == 0x3f && gl->clock && gl->beings && gl->party && gl->level[gl->leader] && gl->map[gl->leader] < KD_MAP_COUNT;
+    if (ok && out) {
+        int who = gl->hero ? gl->hero : gl->leader;
+        out->map = gl->map[gl->leader];
+        out->day = (int)(gl->minutes / 1440u) + 1;
+        out->level = gl->level[who];
+    }
+    free(gl);
+    return ok;
+}
+
+void kd_save_glance_text(const SaveGlance *s, char *buf, size_t size) {
+    if (!buf || !size) return;
+    buf[0] = 0;
+    if (!s || s->map < 0 || s->map >= KD_MAP_COUNT || !kd_map_defs[s->map] || !kd_map_defs[s->map]->name) return;
+    snprintf(buf, size, "%s, day %d, level %d", kd_map_defs[s->map]->name, s->day, s->level);
+}
+
 // ------------------------------------------------------------ files
 
 namespace {
@@ -1195,6 +1335,20 @@ SlotInfo kd_slot_info(const char *quick_path, int slot) {
     }
     if (info.exists) kd_disk_time_text(info.mtime, info.text, sizeof info.text);
     return info;
+}
+
+bool kd_slot_glance(const char *quick_path, int slot, SaveGlance *out) {
+    if (out) *out = SaveGlance{};
+    char path[PATH_MAX_SAVE + 8];
+    if (!kd_slot_path(quick_path, slot, path, PATH_MAX_SAVE)) return false;
+    // The file the loader would take: the save, a whole one cut off before
+    // its last rename, then the backup.
+    size_t n = strlen(path);
+    for (const char *ext : {"", ".tmp", ".bak"}) {
+        memcpy(path + n, ext, strlen(ext) + 1);
+        if (kd_save_glance(path, out)) return true;
+    }
+    return false;
 }
 
 int kd_newest_slot(const char *quick_path) {

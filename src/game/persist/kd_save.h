@@ -65,6 +65,19 @@ struct KdChunkSpan {
 };
 int kd_save_chunks(const uint8_t *bytes, size_t len, KdChunkSpan *out, int max);
 
+// What a save holds at a glance, read without loading it: the map the party's
+// leader stands on, the day (1 the first) and the hero's level (the leader's
+// when the hero is gone).
+struct SaveGlance {
+    int map, day, level;
+};
+// Reads only the header and the GAME, ENTS and PRTY chunks of the file,
+// stepping over the rest; false for a file that is missing, no save, of
+// another version, cut short or damaged in what it reads.
+bool kd_save_glance(const char *path, SaveGlance *out);
+// "the Valley, day 3, level 2"; empty for a glance that names no place.
+void kd_save_glance_text(const SaveGlance *s, char *buf, size_t size);
+
 // The seven places, by slot number.
 enum { KD_SAVE_SLOTS = 7, KD_SLOT_QUICK = 0, KD_SLOT_AUTO = 6 };
 extern const char *const kd_slot_files[KD_SAVE_SLOTS];
@@ -79,6 +92,8 @@ struct SlotInfo {
     char text[24];  // "YYYY-MM-DD  HH:MM", or "empty"
 };
 SlotInfo kd_slot_info(const char *quick_path, int slot);
+// A glance at a place's save (or at the file the loader would read instead).
+bool kd_slot_glance(const char *quick_path, int slot, SaveGlance *out);
 // The slot written last (the lower number on a tie), or -1 when none is there.
 int kd_newest_slot(const char *quick_path);
 

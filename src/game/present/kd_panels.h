@@ -73,6 +73,9 @@ extern const PanelDef kd_panel_load;
 void kd_places_open(App *app);
 void kd_places_draw(App *app, bool save);
 bool kd_places_input(App *app, const InputEvent *ev, bool save);
+// The line under a place's time as the dialog shows it ("the Valley, day 3,
+// level 2"), read from its file when the dialog opened; "" when none.
+const char *kd_places_glance(int slot);
 // Takes the game's level-up request and opens Level when the moment allows.
 void kd_panel_level_request(App *app);
 extern const PanelDef kd_panel_barter;
@@ -84,6 +87,9 @@ void kd_panel_barter_request(App *app);
 enum { KD_BARTER_OFFER = 0, KD_BARTER_CLEAR = 1, KD_BARTER_DONE = 2 };
 KdRect kd_panel_barter_place(App *app, bool trader, int place);
 KdRect kd_panel_barter_button(int which);
+// What the Barter panel said in its last frame, a line each: the two sides'
+// worth and goods, the trader's wants, the verdict and the hovered thing.
+const char *kd_panel_barter_said();
 
 // Items (panels/kd_panel_items.cpp).
 void kd_items_open(App *app);

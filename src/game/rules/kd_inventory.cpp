@@ -86,7 +86,24 @@ int kd_inv_weight(const Entity *e) {
     return w;
 }
 
-int kd_inv_capacity(const Entity *e) { return e ? 100 + 15 * e->attr[KD_ATTR_MIGHT] : 0; }
+// A bag or basket in the pack takes the weight off the arms: the roomiest one
+// carried adds what it holds (its `power`). Only one rides at the hip; a
+// second is just more to carry.
+int kd_inv_bag_room(const Entity *e, int *item) {
+    int best = 0, best_item = 0;
+    if (e)
+        for (const InvSlot &sl : e->inv) {
+            const ItemDef *d = kd_item_def(sl.item);
+            if (d && d->kind == KD_IK_CONTAINER && d->power > best) {
+                best = d->power;
+                best_item = sl.item;
+            }
+        }
+    if (item) *item = best_item;
+    return best;
+}
+
+int kd_inv_capacity(const Entity *e) { return e ? 100 + 15 * e->attr[KD_ATTR_MIGHT] + kd_inv_bag_room(e) : 0; }
 
 bool kd_inv_fits(const Entity *e, int item, int n) {
     const ItemDef *d = kd_item_def(item);

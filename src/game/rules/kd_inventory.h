@@ -14,6 +14,10 @@ int kd_inv_count(const Entity *e, int item);
 int kd_entity_count_all(const Entity *e, int item);
 int kd_party_count_item(const Game *g, int item);
 int kd_inv_weight(const Entity *e);
+// What the roomiest bag in the pack adds to the capacity (0 without one), and
+// which bag that is.
+int kd_inv_bag_room(const Entity *e, int *item = nullptr);
+// 100 + 15 x Might (the raw attribute), and the room of the bag carried.
 int kd_inv_capacity(const Entity *e);
 bool kd_inv_fits(const Entity *e, int item, int n);
 bool kd_inv_has_room(const Entity *e, int item);

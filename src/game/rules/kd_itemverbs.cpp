@@ -382,6 +382,19 @@ int kd_verb_use(Game *g, Entity *e, Action *a) {
         return KD_R_TURN;
     }
     if (d->slot < KD_SLOT_COUNT) return kd_inv_equip(g, e, a->slot) ? kd_result_free_or_turn(g) : KD_R_REFUSED;
+    // A bag works by being carried: using it says what it does for its carrier.
+    if (d->kind == KD_IK_CONTAINER && d->power > 0) {
+        int at_hip = 0;
+        int room = kd_inv_bag_room(e, &at_hip);
+        const ItemDef *hip = kd_item_def(at_hip);
+        if (at_hip == item)
+            kd_log(g, KD_LK_PLAIN, "%s wears the %s at the hip: it holds %d more than arms can carry.", who, d->name,
+                   room);
+        else
+            kd_log(g, KD_LK_PLAIN, "%s already wears the roomier %s at the hip; the %s is only more to carry.", who,
+                   hip ? hip->name : "bag", d->name);
+        return KD_R_FREE;
+    }
     kd_log(g, KD_LK_PLAIN, "Nothing happens.");
     return KD_R_REFUSED;
 }

@@ -70,7 +70,7 @@ int kd_barter_value(const Game *, const Entity *, const TradeLine *list, int n, 
     for (int i = 0; i < n; i++) {
         if (!kd_barter_tradeable(list[i].item)) continue;
         int v = list[i].count * kd_item_def(list[i].item)->value;
-        if (wanted && kd_barter_wanted(list[i].item)) v = v * 3 / 2;
+        if (wanted && kd_barter_wanted(list[i].item)) v = v * (100 + KD_BARTER_WANTED_PCT) / 100;
         sum += v;
     }
     return sum;
@@ -82,6 +82,12 @@ int kd_barter_percent(const Game *g, const Entity *trader, const Entity *buyer) 
     int r = g ? regard(g, trader) : 0;
     int pct = 120 - w / 2 - kd_max(0, p - 10) / 3 - floor_div(r, 4);
     return kd_clamp(pct, KD_BARTER_PCT_MIN, KD_BARTER_PCT_MAX);
+}
+
+bool kd_barter_lopsided(int give, int ask) {
+    if (give <= 0) return false;
+    if (ask <= 0) return true;
+    return give - ask >= KD_BARTER_LOPSIDED_MARGIN && 2 * give > 3 * ask;
 }
 
 int kd_barter_ask(int worth, int percent) { return worth <= 0 ? 0 : (worth * percent + 99) / 100; }
@@ -110,10 +116,6 @@ bool kd_barter_trade(Game *g, Entity *trader, Entity *buyer, const TradeLine *gi
         kd_log(g, KD_LK_SPEECH, "%s shakes their head: \"Not enough.\"", tname);
         return false;
     }
-    if (kd_inv_capacity(buyer) < kd_inv_weight(buyer) + list_weight(take, take_n) - list_weight(give, give_n)) {
-        kd_log(g, KD_LK_PLAIN, "%s cannot carry that much.", bname);
-        return false;
-    }
     // Both packs as they would be after the trade; nothing real moves yet.
     InvSlot bpack[KD_INV_SLOTS], tpack[KD_INV_SLOTS];
     static_assert(sizeof bpack == sizeof buyer->inv, "a pack is copied whole");
@@ -132,6 +134,14 @@ bool kd_barter_trade(Game *g, Entity *trader, Entity *buyer, const TradeLine *gi
         if (!take[i].item) continue;
         int left = take[i].count - kd_inv_add(b, take[i].item, take[i].count);
         if (left > 0) over[over_n++] = TradeLine{take[i].item, (uint16_t)left};
+    }
+    // The load as it would be, against what the buyer could carry then: a bag
+    // that changes hands changes that too.
+    if (kd_inv_capacity(b) < kd_inv_weight(b) + list_weight(over, over_n)) {
+        memcpy(b->inv, bpack, sizeof bpack);
+        memcpy(t->inv, tpack, sizeof tpack);
+        kd_log(g, KD_LK_PLAIN, "%s cannot carry that much.", bname);
+        return false;
     }
     bool ground_full = over_n > 0 && free_ground(g) < over_n;
     if (trader_full || ground_full) {

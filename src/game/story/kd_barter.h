@@ -10,6 +10,13 @@
 typedef InvSlot TradeLine;
 
 enum { KD_TRADE_LINES_MAX = KD_INV_SLOTS, KD_BARTER_PCT_MIN = 80, KD_BARTER_PCT_MAX = 150 };
+// How much more than its worth a trader counts a good it wants, in percent.
+enum { KD_BARTER_WANTED_PCT = 50 };
+// Giving far more than one gets: at least 5 worth more and over half again
+// what is asked, or anything at all for nothing. The trade is still allowed;
+// the table only warns.
+enum { KD_BARTER_LOPSIDED_MARGIN = 5 };
+bool kd_barter_lopsided(int give, int ask);
 
 // Food, materials, herbs and amber: goods a trader values half again.
 bool kd_barter_wanted(int item);

@@ -269,6 +269,7 @@ void kd_item_card_text(int item, int count, char *buf, int size) {
     if (d->armor) add("\nArmour %d", d->armor, 0);
     if (d->light) add("\nLight %d", d->light, 0);
     if (d->meals) add("\nFood for %d", d->meals, 0);
+    if (d->kind == KD_IK_CONTAINER && d->power > 0) add("\nCarries %d more (the roomiest bag counts)", d->power, 0);
     if (d->flags & KD_IF_QUEST) add("\nCannot be dropped or traded.", 0, 0);
     if (count > 1) add("\nWeight %d each, %d in all", d->weight, d->weight * count);
     else add("\nWeight %d", d->weight, 0);
@@ -341,7 +342,22 @@ void kd_items_draw(App *app) {
     float w = kd_text_draw(0, 13, lx, r.y + 184, KD_COL_TEXT, text);
     kd_bar(KdRect{lx + w + 10, r.y + 189, 200, 7}, cap > 0 ? (float)load / cap : 1,
            load > cap ? KD_COL_DANGER : KD_COL_ACCENT_DIM);
-    if (load > cap) kd_text_draw(0, 13, lx + w + 220, r.y + 184, KD_COL_DANGER, "overloaded");
+    int bag = 0, room = kd_inv_bag_room(e, &bag);
+    const ItemDef *bag_def = kd_item_def(bag);
+    if (load > cap) {
+        kd_text_draw(0, 13, lx + w + 220, r.y + 184, KD_COL_DANGER, "overloaded");
+    } else if (bag_def) {
+        snprintf(text, sizeof text, "%s +%d", bag_def->name, room);
+        kd_text_draw_fit(0, 13, lx + w + 220, r.y + 184, 440 - (w + 220), KD_COL_TEXT_DIM, text);
+    }
+    if (kd_ui_hover(KdRect{lx, r.y + 182, 440, 18})) {
+        if (bag_def)
+            snprintf(text, sizeof text, "Arms carry %d; the %s at the hip carries %d more.", cap - room, bag_def->name,
+                     room);
+        else
+            snprintf(text, sizeof text, "Arms carry %d (more with Might). A bag in the pack carries more.", cap);
+        kd_tooltip_set(text);
+    }
 
     // The pack.
     int places[KD_INV_SLOTS];

@@ -26,11 +26,18 @@ const char *const place_labels[KD_SAVE_SLOTS] = {
 struct Places {
     int choice;
     SlotInfo info[KD_SAVE_SLOTS];
+    char glance[KD_SAVE_SLOTS][64];  // "the Valley, day 3, level 2", read from the file
 };
 Places places;
 
 void places_refresh(const App *app) {
-    for (int s = 0; s < KD_SAVE_SLOTS; s++) places.info[s] = kd_slot_info(app ? app->quick_path : "", s);
+    for (int s = 0; s < KD_SAVE_SLOTS; s++) {
+        places.info[s] = kd_slot_info(app ? app->quick_path : "", s);
+        SaveGlance sg;
+        places.glance[s][0] = 0;
+        if (places.info[s].exists && kd_slot_glance(app ? app->quick_path : "", s, &sg))
+            kd_save_glance_text(&sg, places.glance[s], sizeof places.glance[s]);
+    }
 }
 
 bool saving_on(const App *app) {
@@ -77,20 +84,34 @@ void kd_places_open(App *app) {
     places_refresh(app);
 }
 
+const char *kd_places_glance(int slot) { return slot >= 0 && slot < KD_SAVE_SLOTS ? places.glance[slot] : ""; }
+
 void kd_places_draw(App *app, bool save) {
-    KdRect r = kd_dialog_rect(520, 454);
+    KdRect r = kd_dialog_rect(520, 500);
     kd_dialog_frame(r, save ? "Save the journey" : "Load a journey");
     int clicked = -1;
     for (int s = 0; s < KD_SAVE_SLOTS; s++) {
-        KdRect row = {r.x + 24, r.y + 66 + 46.0f * s, r.w - 48, 38};
+        KdRect row = {r.x + 24, r.y + 66 + 50.0f * s, r.w - 48, 44};
         bool chosen = s == places.choice;
         if (kd_button(row, "", chosen, 0)) clicked = s;
         float ty = row.y + (row.h - kd_text_line_height(1, 16)) / 2;
         kd_text_draw(1, 16, row.x + 14, ty, chosen ? 0xffffffffu : KD_COL_TEXT, place_labels[s]);
         const SlotInfo &in = places.info[s];
-        float dy = row.y + (row.h - kd_text_line_height(0, 15)) / 2;
-        kd_text_right(0, 15, row.x + row.w - 14, dy, in.exists ? (chosen ? 0xffffffffu : KD_COL_TEXT) : KD_COL_TEXT_DIM,
-                      in.text);
+        uint32_t colour = in.exists ? (chosen ? 0xffffffffu : KD_COL_TEXT) : KD_COL_TEXT_DIM;
+        // The real time it was written, and under it where the journey stood.
+        const char *glance = places.glance[s];
+        if (!glance[0]) {
+            float dy = row.y + (row.h - kd_text_line_height(0, 15)) / 2;
+            kd_text_right(0, 15, row.x + row.w - 14, dy, colour, in.text);
+            continue;
+        }
+        float h1 = kd_text_line_height(0, 15), h2 = kd_text_line_height(0, 13);
+        float dy = row.y + (row.h - h1 - h2) / 2;
+        kd_text_right(0, 15, row.x + row.w - 14, dy, colour, in.text);
+        KdRect clip = {row.x + 130, row.y, row.w - 144, row.h};
+        kd_clip(&clip);
+        kd_text_right(0, 13, row.x + row.w - 14, dy + h1, KD_COL_TEXT_DIM, glance);
+        kd_clip(nullptr);
     }
     kd_text_draw_fit(0, 13, r.x + 24, r.y + r.h - 40, r.w - 48, KD_COL_TEXT_DIM,
                      saving_on(app) ? "Up/Down and Enter, or click.  Esc: back." : "Saving is switched off for this run.");

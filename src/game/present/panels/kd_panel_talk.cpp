@@ -333,6 +333,18 @@ bool talk_input(App *app, const InputEvent *ev) {
         char word[INPUT_MAX + 1];
         kd_str_copy(word, tr.input, sizeof word);
         tr.input[0] = 0;
+        // A coloured word typed as it is shown asks what clicking it asks
+        // ("trade" shown for the barter topic opens the barter).
+        TalkChip chips[KD_TALK_CHIPS_MAX];
+        int n = kd_talk_chip_list(g, chips, KD_TALK_CHIPS_MAX);
+        for (int i = 0; i < n && word[0]; i++)
+            if (kd_str_ieq(chips[i].label, word, 0) == 0 && kd_str_ieq(chips[i].key, word, 0) != 0) {
+                // The key lives in the talk's word list, which the answer rewrites.
+                char key[INPUT_MAX + 1];
+                kd_str_copy(key, chips[i].key, sizeof key);
+                kd_talk_panel_say(app, key, word);
+                return true;
+            }
         kd_talk_panel_say(app, word[0] ? word : "bye", nullptr);
     } else if (k == SDLK_ESCAPE) {
         if (tr.input[0]) tr.input[0] = 0;
