@@ -40,6 +40,9 @@ struct Chunk {
     uint32_t stamp;
     bool used;
     bool opaque;  // every pixel opaque: drawn as a plain copy
+    // The pixels the water beneath shows through, as a box of the chunk's
+    // 256 x 256 (x0 > x1 when there are none).
+    int16_t see_x0, see_y0, see_x1, see_y1;
 };
 
 struct Ground {
@@ -83,6 +86,16 @@ Chunk *chunk_bake(const MapInstance *m, int cx, int cy, uint64_t key) {
     }
     bool opaque = kd_chunk_compose(m, cx, cy, ground.buf);
     ground.baked++;
+    int sx0 = KD_LOOK_SIDE, sy0 = KD_LOOK_SIDE, sx1 = -1, sy1 = -1;
+    if (!opaque)
+        for (int y = 0; y < KD_LOOK_SIDE; y++) {
+            const uint8_t *row = ground.buf + (size_t)y * KD_LOOK_SIDE * 4;
+            for (int x = 0; x < KD_LOOK_SIDE; x++)
+                if (row[4 * x + 3] != 255) {
+                    sx0 = kd_min(sx0, x), sx1 = kd_max(sx1, x);
+                    sy0 = kd_min(sy0, y), sy1 = kd_max(sy1, y);
+                }
+        }
     if (!best->tex) {
         best->tex = kd_texture_from_rgba(ground.buf, KD_LOOK_SIDE, KD_LOOK_SIDE, true);
         if (!best->tex) {
@@ -100,6 +113,8 @@ Chunk *chunk_bake(const MapInstance *m, int cx, int cy, uint64_t key) {
     best->key = key;
     best->used = true;
     best->opaque = opaque;
+    best->see_x0 = (int16_t)sx0, best->see_y0 = (int16_t)sy0;
+    best->see_x1 = (int16_t)sx1, best->see_y1 = (int16_t)sy1;
     best->stamp = ++ground.use_counter;
     return best;
 }
@@ -198,8 +213,19 @@ bool water_ready(void) {
     return water.tex[0] != nullptr;
 }
 
+// The chunks of the view, found or baked before anything is drawn, so the
+// water beneath is drawn only where some chunk lets it show.
+struct ViewChunk {
+    int cx, cy;
+    const Chunk *c;  // null: nothing drawn there (off the map, or not made)
+};
+ViewChunk view_chunks[KD_VIEW_CHUNK_SLOTS];
+int view_chunk_count;
+
 // Three drifting layers shown through deep and shallow water, drawn only over
-// the part of the view near water.
+// the part of the view near water, and there only where a chunk has pixels
+// the water shows through (or no chunk is drawn at all): an opaque chunk is
+// copied over whatever lies beneath, so water under it is never seen.
 void water_draw(const Frame &f) {
     const Camera &c = st.cam;
     int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
@@ -215,35 +241,69 @@ void water_draw(const Frame &f) {
     float ax1 = std::fmin(area.x + area.w, c.world.x + c.world.w), ay1 = std::fmin(area.y + area.h, c.world.y + c.world.h);
     if (ax1 <= ax0 || ay1 <= ay0) return;
     KdRect clip = {ax0, ay0, ax1 - ax0, ay1 - ay0};
-    kd_clip(&clip);
     SDL_Renderer *ren = kd_video_renderer();
     float s = kd_scale();
+    // Where each layer's repeats lie, in output pixels: whole pixels, so the
+    // picture is copied, never resampled.
+    float px[3], py[3];
     for (int i = 0; i < 3; i++) {
         const WaterLayer &l = water_layers[i];
-        SDL_Texture *t = water.tex[i];
-        if (!t) continue;
         float tile = water.side[i] / s;  // canvas units of one repeat
         float sway = l.sway ? 6 * std::sin(0.7f * f.S + l.sway_phase) : 0;
         float axc = c.ox + std::fmod(l.vx * f.S, tile) + sway, ayc = c.oy + std::fmod(l.vy * f.S, tile);
-        // Start the tiling on a whole repeat at or before the clip corner,
-        // on a whole pixel so the picture is copied, never resampled.
         float sx = axc - std::ceil((axc - clip.x) / tile) * tile;
         float sy = ayc - std::ceil((ayc - clip.y) / tile) * tile;
-        float px = std::floor(sx * s + kd_offset_x()), py = std::floor(sy * s + kd_offset_y());
-        SDL_FRect d = {px, py, (clip.x + clip.w) * s + kd_offset_x() - px, (clip.y + clip.h) * s + kd_offset_y() - py};
-        SDL_RenderTextureTiled(ren, t, nullptr, 1.0f, &d);
+        px[i] = std::floor(sx * s + kd_offset_x()), py[i] = std::floor(sy * s + kd_offset_y());
+    }
+    // One part of the area: the layers tiled from the repeat at or before its
+    // corner, whole repeats, the clip cutting them to the part.
+    auto part = [&](KdRect r) {
+        float rx0 = std::fmax(r.x, clip.x), ry0 = std::fmax(r.y, clip.y);
+        float rx1 = std::fmin(r.x + r.w, clip.x + clip.w), ry1 = std::fmin(r.y + r.h, clip.y + clip.h);
+        if (rx1 <= rx0 || ry1 <= ry0) return;
+        KdRect pr = {rx0, ry0, rx1 - rx0, ry1 - ry0};
+        int qx0, qy0, qx1, qy1;
+        kd_rect_pixels(&pr, &qx0, &qy0, &qx1, &qy1);
+        if (qx1 <= qx0 || qy1 <= qy0) return;
+        kd_clip(&pr);
+        for (int i = 0; i < 3; i++) {
+            SDL_Texture *t = water.tex[i];
+            if (!t) continue;
+            const int n = water.side[i];
+            int kx = kd_floor_div(qx0 - (int)px[i], n), ky = kd_floor_div(qy0 - (int)py[i], n);
+            float dx = px[i] + (float)kx * n, dy = py[i] + (float)ky * n;
+            int nx = (int)std::ceil((qx1 - dx) / n), ny = (int)std::ceil((qy1 - dy) / n);
+            SDL_FRect d = {dx, dy, (float)nx * n, (float)ny * n};
+            SDL_RenderTextureTiled(ren, t, nullptr, 1.0f, &d);
+        }
+    };
+    for (int k = 0; k < view_chunk_count; k++) {
+        const ViewChunk &v = view_chunks[k];
+        KdRect r = {c.ox + 256.0f * v.cx, c.oy + 256.0f * v.cy, 256, 256};
+        if (v.c) {
+            if (v.c->opaque || v.c->see_x1 < v.c->see_x0) continue;
+            // Two texels of margin: a smooth stretch reaches one texel across.
+            float bx0 = (float)kd_max(0, v.c->see_x0 - 2), by0 = (float)kd_max(0, v.c->see_y0 - 2);
+            float bx1 = (float)kd_min((int)KD_LOOK_SIDE, v.c->see_x1 + 3), by1 = (float)kd_min((int)KD_LOOK_SIDE, v.c->see_y1 + 3);
+            const float k = 256.0f / (float)KD_LOOK_SIDE;
+            r = KdRect{r.x + bx0 * k, r.y + by0 * k, (bx1 - bx0) * k, (by1 - by0) * k};
+        }
+        part(r);
     }
     kd_clip(&c.world);
 }
 
 void ground_draw(const Frame &f) {
-    water_draw(f);
     const Camera &c = st.cam;
     int cx0 = kd_floor_div(c.tx0, KD_CHUNK_TILES), cx1 = kd_floor_div(c.tx1, KD_CHUNK_TILES);
     int cy0 = kd_floor_div(c.ty0, KD_CHUNK_TILES), cy1 = kd_floor_div(c.ty1, KD_CHUNK_TILES);
     bool baked = false;
+    view_chunk_count = 0;
     for (int cy = cy0; cy <= cy1; cy++)
         for (int cx = cx0; cx <= cx1; cx++) {
+            if (view_chunk_count >= KD_VIEW_CHUNK_SLOTS) break;
+            ViewChunk &v = view_chunks[view_chunk_count++];
+            v = ViewChunk{cx, cy, nullptr};
             if (!chunk_on_map(f.m, cx, cy)) continue;  // the view is black there anyway
             uint64_t key = chunk_key(f.m, cx, cy);
             Chunk *ch = chunk_find(f.m, cx, cy, key);
@@ -252,10 +312,12 @@ void ground_draw(const Frame &f) {
             } else {
                 ch = chunk_bake(f.m, cx, cy, key);
                 baked = true;
-                if (!ch) continue;
             }
-            chunk_draw(ch);
+            v.c = ch;
         }
+    water_draw(f);
+    for (int k = 0; k < view_chunk_count; k++)
+        if (view_chunks[k].c) chunk_draw(view_chunks[k].c);
     if (baked) return;
     // A quiet frame bakes one chunk of the ring just outside the view ahead.
     for (int cy = cy0 - 1; cy <= cy1 + 1; cy++)
