@@ -14,6 +14,8 @@
 #include "persist/kd_save.h"
 #include "core/kd_time.h"
 #include "core/kd_map.h"
+#include "core/kd_record.h"
+#include "kd_journey_view.h"
 #include "rules/kd_newgame.h"
 #include <SDL3/SDL.h>
 #include <cstring>
@@ -88,6 +90,7 @@ bool kd_ui_new_journey(App *app, uint32_t seed) {
     if (!app) return false;
     Game *g = kd_game_new(seed);
     if (!g) return false;
+    kd_record_start(g);
     Game *old = app->game;
     app->game = g;
     app->seed = seed;
@@ -143,6 +146,8 @@ void kd_ui_game_replaced(App *app) {
 
 void kd_ui_input(App *app, const InputEvent *ev) {
     if (!ev) return;
+    // A journey played back is watched: its keys are its own.
+    if (kd_replay_view_input(app, ev)) return;
     if (ev->kind != KD_IN_KEY) {
         kd_input_pointer(app, ev);
         const PanelDef *d = kd_panel_def(ui.panel);
@@ -195,12 +200,20 @@ void kd_ui_input(App *app, const InputEvent *ev) {
 }
 
 void kd_ui_update(App *app) {
+    if (kd_replay_view_active()) {
+        kd_replay_view_update(app);
+        kd_panel_talk_update(app);
+        kd_screens_update(app);
+        kd_sound_ambience(kd_ui_ambience_kind(app));
+        return;
+    }
     kd_input_update(app);
     kd_panel_talk_update(app);
     kd_panel_barter_request(app);
     kd_ui_autosave_watch(app);
     kd_panel_level_request(app);
     kd_screens_update(app);
+    kd_journey_view_watch(app);
     kd_sound_ambience(kd_ui_ambience_kind(app));
 }
 
@@ -228,6 +241,7 @@ void kd_ui_draw(App *app) {
         kd_hud_draw(app);
         ui.pointer_blocked = false;
     }
+    kd_replay_view_draw(app);
     kd_tooltip_draw(app);
     // The frame's presses, double click, movement and wheel are used up.
     kd_ui_input_end_frame();
