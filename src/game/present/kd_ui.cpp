@@ -16,6 +16,7 @@
 #include "core/kd_map.h"
 #include "core/kd_record.h"
 #include "kd_journey_view.h"
+#include "kd_travel.h"
 #include "rules/kd_newgame.h"
 #include <SDL3/SDL.h>
 #include <cstring>
@@ -149,6 +150,7 @@ void kd_ui_input(App *app, const InputEvent *ev) {
     // A journey played back is watched: its keys are its own.
     if (kd_replay_view_input(app, ev)) return;
     if (ev->kind != KD_IN_KEY) {
+        if (ev->kind == KD_IN_PRESS) kd_travel_view_stop();
         kd_input_pointer(app, ev);
         const PanelDef *d = kd_panel_def(ui.panel);
         if (d && d->input) d->input(app, ev);
@@ -160,6 +162,7 @@ void kd_ui_input(App *app, const InputEvent *ev) {
         return;
     }
     kd_ui_walk_stop();
+    kd_travel_view_stop();
     // Ctrl+M: sound on or off, remembered at once.
     if (!ev->repeat && ev->key == 'm' && (ev->mod & SDL_KMOD_CTRL)) {
         kd_sound_mute(!kd_sound_muted());
@@ -208,6 +211,7 @@ void kd_ui_update(App *app) {
         return;
     }
     kd_input_update(app);
+    kd_travel_view_update(app);
     kd_panel_talk_update(app);
     kd_panel_barter_request(app);
     kd_ui_autosave_watch(app);
@@ -220,6 +224,7 @@ void kd_ui_update(App *app) {
 void kd_ui_draw(App *app) {
     kd_cursor_want(KD_CURSOR_ARROW);
     kd_hud_frame_start();
+    kd_travel_view_hint();
     kd_opaque_fill(KdRect{0, 0, KD_CANVAS_W, KD_CANVAS_H}, KD_COL_BACKGROUND);
     const PanelDef *d = kd_panel_def(ui.panel);
     if (d && d->full_screen) {
