@@ -28,8 +28,9 @@ const int ndy[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
 int dist_field[KD_TRAVEL_SIDE * KD_TRAVEL_SIDE];
 int queue_tiles[KD_TRAVEL_SIDE * KD_TRAVEL_SIDE];
 
+// A way out of the map is no tile to pass over: only a goal of its own.
 bool remembered_way(const MapInstance *m, int x, int y) {
-    if (!kd_map_inside(m, x, y) || !kd_map_seen(m, x, y)) return false;
+    if (!kd_map_inside(m, x, y) || !kd_map_seen(m, x, y) || kd_map_portal_at(m, x, y)) return false;
     return kd_map_walkable(m, x, y) || (kd_map_object_flags(m, x, y) & KD_OF_DOOR);
 }
 
@@ -69,11 +70,10 @@ void set_bit(uint8_t *set, int i) { set[i >> 3] |= (uint8_t)(1u << (i & 7)); }
 
 bool hungry(const Entity *e) { return kd_entity_has_status(e, KD_ST_HUNGRY) || e->hunger >= KD_HUNGRY_AT; }
 
-bool being_in_view(const Game *g, const Entity *leader, const MapInstance *m, const Entity *e) {
+bool being_in_view(const Entity *leader, const MapInstance *m, const Entity *e) {
     if (!e->kind || e == leader || e->map != leader->map || (e->flags & (KD_EF_DEAD | KD_EF_HIDDEN | KD_EF_PARTY)))
         return false;
     return kd_map_visible(m, kd_pos_x(e->pos), kd_pos_y(e->pos));
-    (void)g;
 }
 
 bool stack_in_view(const Entity *leader, const MapInstance *m, const GroundStack *s) {
@@ -89,7 +89,7 @@ void take_stock(const Game *g, KdTravel *t) {
     const MapInstance *m = leader ? kd_game_map_at(g, leader->map) : nullptr;
     if (!m) return;
     for (int i = 1; i < g->ent_count && i < KD_MAX_ENTS; i++)
-        if (being_in_view(g, leader, m, &g->ents[i])) set_bit(t->beings_seen, i);
+        if (being_in_view(leader, m, &g->ents[i])) set_bit(t->beings_seen, i);
     for (int s = 0; s < g->ground_count && s < KD_MAX_GROUND; s++)
         if (stack_in_view(leader, m, &g->ground[s])) set_bit(t->stacks_seen, s);
     for (int i = 0; i < KD_MAX_PARTY; i++) {
@@ -108,7 +108,7 @@ bool must_stop(Game *g, KdTravel *t) {
     const Entity *hostile = nullptr, *other = nullptr;
     for (int i = 1; i < g->ent_count && i < KD_MAX_ENTS; i++) {
         const Entity *e = &g->ents[i];
-        if (!being_in_view(g, leader, m, e) || bit(t->beings_seen, i)) continue;
+        if (!being_in_view(leader, m, e) || bit(t->beings_seen, i)) continue;
         if (e->attitude == KD_ATT_HOSTILE) {
             hostile = e;
             break;
@@ -125,11 +125,11 @@ bool must_stop(Game *g, KdTravel *t) {
         if (!e) continue;
         kd_entity_name_cap(e, name, sizeof name);
         if (e->hp < t->hp[i]) {
-            kd_log(g, KD_LK_DANGER, "You stop: %s %s hurt.", name, e == kd_game_leader(g) && i == 0 ? "are" : "is");
+            kd_log(g, KD_LK_DANGER, "You stop: %s is hurt.", name);
             return true;
         }
         if (hungry(e) && !t->hungry[i]) {
-            kd_log(g, KD_LK_PLAIN, "You stop: %s %s hungry.", name, e == kd_game_leader(g) && i == 0 ? "are" : "is");
+            kd_log(g, KD_LK_PLAIN, "You stop: %s is hungry.", name);
             return true;
         }
     }
@@ -138,7 +138,8 @@ bool must_stop(Game *g, KdTravel *t) {
         kd_log(g, KD_LK_PLAIN, "You stop: you see %s.", name);
         return true;
     }
-    for (int s = 0; s < g->ground_count && s < KD_MAX_GROUND; s++) {
+    // Things lying about are news to an explorer; a traveller walks past them.
+    for (int s = 0; t->explore && s < g->ground_count && s < KD_MAX_GROUND; s++) {
         const GroundStack *st = &g->ground[s];
         if (!stack_in_view(leader, m, st) || bit(t->stacks_seen, s)) continue;
         const ItemDef *d = kd_item_def(st->item);
@@ -186,14 +187,15 @@ bool kd_travel_next_tile(const Game *g, kd_pos goal, kd_pos *next, int *length) 
     const MapInstance *m = leader ? kd_game_map_at(g, leader->map) : nullptr;
     if (!fits(m) || !next) return false;
     int gx = kd_pos_x(goal), gy = kd_pos_y(goal), lx = kd_pos_x(leader->pos), ly = kd_pos_y(leader->pos);
-    if (!remembered_way(m, gx, gy)) return false;
+    if (!remembered_way(m, gx, gy) && !(kd_map_seen(m, gx, gy) && kd_map_portal_at(m, gx, gy))) return false;
     // Distances from the goal; the leader's own tile need not be remembered ground.
     int li = ly * m->w + lx;
     flood(m, gx, gy, [&](int, int) { return false; });
     int best = UNREACHED, bx = lx, by = ly;
     for (int n = 0; n < 8; n++) {
         int nx = lx + ndx[n], ny = ly + ndy[n];
-        if (!remembered_way(m, nx, ny) || !corner_ok(m, lx, ly, n)) continue;
+        bool onto_goal = nx == gx && ny == gy;
+        if ((!onto_goal && !remembered_way(m, nx, ny)) || !corner_ok(m, lx, ly, n)) continue;
         int d = dist_field[ny * m->w + nx];
         if (d < best) {
             best = d;
@@ -314,6 +316,15 @@ int kd_travel_step(Game *g, KdTravel *t) {
         }
         first = next;
     }
+    // The path finder may cut across a way out; the party keeps to the remembered way.
+    if (first != t->goal && kd_map_portal_at(m, kd_pos_x(first), kd_pos_y(first))) {
+        if (!known || kd_map_portal_at(m, kd_pos_x(next), kd_pos_y(next))) {
+            t->on = false;
+            kd_log(g, KD_LK_PLAIN, "You stop: you know no way on from here.");
+            return KD_TRAVEL_STOPPED;
+        }
+        first = next;
+    }
     int map = leader->map, before = length;
     bool combat = g->party.combat;
     Action a = kd_action_move(kd_pos_x(first) - kd_pos_x(leader->pos), kd_pos_y(first) - kd_pos_y(leader->pos));
@@ -321,11 +332,11 @@ int kd_travel_step(Game *g, KdTravel *t) {
     int r = kd_game_act(g, &a);
     t->steps++;
     leader = kd_game_leader(g);
-    if (r != KD_R_TURN || !leader || leader->map != map || (g->party.combat && !combat)) {
+    if (r != KD_R_TURN || !leader || leader->map != map) {
         t->on = false;
         return KD_TRAVEL_STOPPED;
     }
-    if (must_stop(g, t)) {
+    if (must_stop(g, t) || (g->party.combat && !combat)) {
         t->on = false;
         return KD_TRAVEL_STOPPED;
     }
