@@ -173,6 +173,8 @@ void kd_journey_view_watch(App *app) {
 
 void kd_journey_view_write(App *app) {
     if (!app || !app->game || app->headless || pb.active || !kd_record_on(app->game)) return;
+    // A game nobody played (the title's backdrop) never replaces a journey kept before.
+    if (app->game->record->count == 0) return;
     char path[KD_PATH_MAX + 32];
     if (!kd_journey_path(app->quick_path, path, sizeof path)) return;
     char err[128];
