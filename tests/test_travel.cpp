@@ -100,6 +100,12 @@ TEST_F(Travel, FromTheMeetingPlaceToSteamhollowStopsWhenAnAshenRaiderComesIntoVi
     // Travelling on again is refused nothing: and with the raider gone the
     // party reaches the gate and goes in.
     kd_entity_remove(g.get(), raider);
+    // Not in a fight: the fight the raider began ends first.
+    if (g->party.combat) {
+        EXPECT_FALSE(kd_travel_start(g.get(), t, 62, 42));
+        EXPECT_EQ(last_line(g.get()), "Not in the middle of a fight.");
+        kd_game_set_combat(g.get(), false);
+    }
     ASSERT_TRUE(kd_travel_start(g.get(), t, 62, 42));
     steps = 0;
     result = KD_TRAVEL_GOING;

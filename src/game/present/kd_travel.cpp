@@ -168,6 +168,13 @@ bool nearest_unknown(const Game *g, KdTravel *t, kd_pos *out) {
     return true;
 }
 
+// In a fight every step is the fight's: nobody wanders off on their own then.
+bool fighting(Game *g) {
+    if (!g->party.combat) return false;
+    kd_log(g, KD_LK_PLAIN, "Not in the middle of a fight.");
+    return true;
+}
+
 bool begin(Game *g, KdTravel *t, kd_pos goal, bool explore) {
     const Entity *leader = kd_game_leader(g);
     t->on = true;
@@ -214,7 +221,7 @@ bool kd_travel_start(Game *g, KdTravel *t, int x, int y) {
     t->on = false;
     const Entity *leader = kd_game_leader(g);
     const MapInstance *m = leader ? kd_game_map_at(g, leader->map) : nullptr;
-    if (!m) return false;
+    if (!m || fighting(g)) return false;
     if (!kd_map_inside(m, x, y) || !kd_map_seen(m, x, y)) {
         kd_log(g, KD_LK_PLAIN, "You do not know the way to a place you have never seen.");
         return false;
@@ -232,7 +239,7 @@ bool kd_explore_start(Game *g, KdTravel *t) {
     if (!g || !t) return false;
     t->on = false;
     const Entity *leader = kd_game_leader(g);
-    if (!leader) return false;
+    if (!leader || fighting(g)) return false;
     if (!t->explore || t->map != leader->map) memset(t->given_up, 0, sizeof t->given_up);
     t->map = leader->map;
     t->explore = true;
