@@ -5,6 +5,8 @@
 #include "skills/kd_skills.h"
 #include "story/kd_story.h"
 #include "rules/kd_move.h"
+#include "core/kd_record.h"
+#include "kd_replay_run.h"
 #include <SDL3/SDL.h>
 #include <cstdio>
 #include <cstring>
@@ -42,6 +44,8 @@ void kd_apply_launch_overrides(App *app, const LaunchOptions *o) {
     if (o->time) {
         int minutes = kd_cli_time(o->time);
         if (minutes >= 0) {
+            KdRecEntry rec = kd_record_entry(KD_REC_CLOCK, 0, 0, minutes);
+            kd_record_put(g, &rec, 1);
             g->minutes = (uint32_t)minutes;
             kd_game_update_sight(g);
         }
@@ -84,6 +88,10 @@ int kd_main(int argc, char **argv) {
         fputs(failed ? "SELFTEST FAILED\n" : "SELFTEST PASSED\n", stdout);
         fflush(stdout);
         return failed ? 1 : 0;
+    }
+    if (mode == KD_MODE_REPLAY) {
+        kd_console_attach();
+        return kd_replay_run(o.replay);
     }
     return kd_run_graphical(&o);
 }

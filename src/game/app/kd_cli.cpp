@@ -102,7 +102,7 @@ bool kd_cli_parse(int argc, char **argv, LaunchOptions *o) {
         else {
             static const char *const valued[] = {"--soak", "--seed", "--shot", "--script", "--sheet",
                                                  "--sheet-filter", "--sheet-page", "--save-dir", "--time",
-                                                 "--at", "--mapshot", "--size"};
+                                                 "--at", "--mapshot", "--size", "--replay"};
             bool known = false;
             for (const char *v : valued)
                 if (!strcmp(a, v)) known = true;
@@ -121,6 +121,7 @@ bool kd_cli_parse(int argc, char **argv, LaunchOptions *o) {
             else if (!strcmp(a, "--time")) o->time = v;
             else if (!strcmp(a, "--at")) o->at = v;
             else if (!strcmp(a, "--mapshot")) o->mapshot = v;
+            else if (!strcmp(a, "--replay")) o->replay = v;
             else if (!strcmp(a, "--size")) {
                 if (!parse_size(v, &o->width, &o->height)) return false;
             }
@@ -133,6 +134,8 @@ KdRunMode kd_cli_mode(bool parsed, const LaunchOptions *o) {
     if (!parsed || o->help) return KD_MODE_USAGE;
     if (o->soak > 0) return KD_MODE_SOAK;
     if (o->selftest) return KD_MODE_SELFTEST;
+    // A replay is watched in the window when one is asked for, or drawn by a screen shot.
+    if (o->replay && !o->shot && !o->mapshot && !o->windowed && !o->fullscreen) return KD_MODE_REPLAY;
     if (o->mapshot) return KD_MODE_MAPSHOT;
     if (o->shot) return KD_MODE_SHOT;
     return KD_MODE_PLAY;

@@ -23,6 +23,7 @@ struct LaunchOptions {
     int sheet_page;
     int width, height;
     int soak;
+    const char *replay;  // a journey or a save to play again
 };
 
 // The six run modes, in order of precedence.
@@ -33,6 +34,7 @@ enum KdRunMode {
     KD_MODE_MAPSHOT,
     KD_MODE_SHOT,
     KD_MODE_PLAY,
+    KD_MODE_REPLAY,  // a journey played again at full speed, without a window
 };
 
 extern const char kd_usage_text[];

@@ -10,6 +10,8 @@
 #include "present/kd_ui.h"
 #include "present/kd_sound.h"
 #include "rules/kd_newgame.h"
+#include "core/kd_record.h"
+#include "present/kd_journey_view.h"
 #include <SDL3/SDL.h>
 #include <cstdio>
 #include <cstring>
@@ -85,6 +87,7 @@ int kd_run_graphical(const LaunchOptions *o) {
     int code = 0;
     Started st = {};
     app.game = kd_game_new(o->seed);
+    kd_record_start(app.game);
     if (!app.game) {
         fprintf(stderr, "could not create the game (out of memory or broken data tables)\n");
         code = 1;
@@ -100,7 +103,17 @@ int kd_run_graphical(const LaunchOptions *o) {
         if (headless) kd_sound_no_device();
         kd_quick_path(&app, o);
         kd_apply_launch_overrides(&app, o);
-        if (o->mapshot) {
+        char why[160];
+        if (o->replay && !o->mapshot) {
+            // A journey played back in the window, or drawn by a screen shot.
+            if (!kd_replay_view_start(&app, o->replay, why, sizeof why)) {
+                fprintf(stdout, "replay: %s: %s\n", o->replay, why);
+                code = 1;
+            } else {
+                code = o->shot ? kd_shot_run(&app, o) : kd_app_run(&app);
+            }
+            kd_replay_view_stop(&app);
+        } else if (o->mapshot) {
             code = kd_mapshot_run(&app, o);
         } else if (o->shot) {
             code = kd_shot_run(&app, o);
@@ -109,6 +122,7 @@ int kd_run_graphical(const LaunchOptions *o) {
             kd_pad_start();
             code = kd_app_run(&app);
             kd_pad_stop();
+            kd_journey_view_write(&app);
         }
         kd_sound_stop();
     }

@@ -1,4 +1,5 @@
 #include "kd_game.h"
+#include "kd_record.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -235,6 +236,7 @@ bool kd_party_remove_member(Game *g, kd_eid id) {
 void kd_game_free(Game *g) {
     if (!g) return;
     kd_world_free(&g->world);
+    kd_record_stop(g);
     free(g);
 }
 

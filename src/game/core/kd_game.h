@@ -9,6 +9,8 @@
 #include "kd_map.h"
 #include "kd_log.h"
 
+struct KdRecord;
+
 enum {
     KD_MAX_ENTS = 1024,       // slot 0 is never used
     KD_MAX_GROUND = 2048,
@@ -235,6 +237,9 @@ struct Game {
     kd_eid ui_who;
     uint8_t resting;
     uint8_t combat_manual;
+    // The journey's recording, when the game keeps one (kd_record.h); not
+    // part of the game's state, and freed with the game.
+    KdRecord *record;
 };
 
 // Round counters that tick "-1 per round" stop at zero instead of wrapping.

@@ -9,6 +9,7 @@
 // one of the player's messages.
 #include "kd_save.h"
 #include "kd_disk.h"
+#include "kd_journey.h"
 #include "core/kd_game.h"
 #include "core/kd_log.h"
 #include "core/kd_map.h"
@@ -934,6 +935,8 @@ bool kd_save_to_buf(const Game *g, KdBuf *out) {
         if (w.bad) break;
         w.patch32(at, (uint32_t)(out->len - at - 4));
     }
+    // A game that records its journey carries the recording along.
+    if (!w.bad && !kd_journey_put_chunk(g, out)) w.bad = true;
     if (!w.bad) return true;
     kd_buf_free(out);
     return false;
@@ -991,6 +994,7 @@ Game *kd_save_from_buf(const uint8_t *bytes, size_t len, char *err, size_t err_s
         return nullptr;
     }
     sight_after_load(g);
+    kd_journey_take_chunk(bytes, len, g);
     return g;
 }
 
@@ -1395,6 +1399,7 @@ bool save_to_slot(Game *g, const char *quick_path, int slot, bool foes_matter) {
         kd_log(g, KD_LK_SYSTEM, "%s", "Saving is switched off for this run.");
         return false;
     }
+    kd_journey_save_point(g);
     char err[128];
     if (!kd_save_write_file(g, path, err, sizeof err)) {
         kd_log(g, KD_LK_DANGER, "Not saved: %s", err);

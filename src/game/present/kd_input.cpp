@@ -6,6 +6,7 @@
 #include "kd_panels.h"
 #include "kd_sound.h"
 #include "kd_text.h"
+#include "kd_travel.h"
 #include "kd_ui.h"
 #include "kd_view.h"
 #include "present/kd_app_record.h"
@@ -681,6 +682,7 @@ void kd_input_world_key(App *app, const InputEvent *ev) {
     case 'i': kd_panel_items_open_mode(app, KD_ITEMS_PLAIN); return;
     case 'j': kd_ui_open(KD_PANEL_JOURNAL); return;
     case 'm': kd_ui_open(KD_PANEL_MAP); return;
+    case 'x': kd_travel_view_explore(app); return;
     case SDLK_F9: kd_ui_open(KD_PANEL_OPTIONS); return;
     case SDLK_KP_5: kd_ui_verb_start(app, KD_V_PASS); return;
     default: break;

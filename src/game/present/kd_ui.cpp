@@ -14,6 +14,9 @@
 #include "persist/kd_save.h"
 #include "core/kd_time.h"
 #include "core/kd_map.h"
+#include "core/kd_record.h"
+#include "kd_journey_view.h"
+#include "kd_travel.h"
 #include "rules/kd_newgame.h"
 #include <SDL3/SDL.h>
 #include <algorithm>
@@ -89,6 +92,7 @@ bool kd_ui_new_journey(App *app, uint32_t seed) {
     if (!app) return false;
     Game *g = kd_game_new(seed);
     if (!g) return false;
+    kd_record_start(g);
     Game *old = app->game;
     app->game = g;
     app->seed = seed;
@@ -144,7 +148,10 @@ void kd_ui_game_replaced(App *app) {
 
 void kd_ui_input(App *app, const InputEvent *ev) {
     if (!ev) return;
+    // A journey played back is watched: its keys are its own.
+    if (kd_replay_view_input(app, ev)) return;
     if (ev->kind != KD_IN_KEY) {
+        if (ev->kind == KD_IN_PRESS) kd_travel_view_stop();
         kd_input_pointer(app, ev);
         const PanelDef *d = kd_panel_def(ui.panel);
         if (d && d->input) d->input(app, ev);
@@ -156,6 +163,7 @@ void kd_ui_input(App *app, const InputEvent *ev) {
         return;
     }
     kd_ui_walk_stop();
+    kd_travel_view_stop();
     // Ctrl+M: sound on or off, remembered at once.
     if (!ev->repeat && ev->key == 'm' && (ev->mod & SDL_KMOD_CTRL)) {
         kd_sound_mute(!kd_sound_muted());
@@ -196,12 +204,21 @@ void kd_ui_input(App *app, const InputEvent *ev) {
 }
 
 void kd_ui_update(App *app) {
+    if (kd_replay_view_active()) {
+        kd_replay_view_update(app);
+        kd_panel_talk_update(app);
+        kd_screens_update(app);
+        kd_sound_ambience(kd_ui_ambience_kind(app));
+        return;
+    }
     kd_input_update(app);
+    kd_travel_view_update(app);
     kd_panel_talk_update(app);
     kd_panel_barter_request(app);
     kd_ui_autosave_watch(app);
     kd_panel_level_request(app);
     kd_screens_update(app);
+    kd_journey_view_watch(app);
     kd_sound_ambience(kd_ui_ambience_kind(app));
 }
 
@@ -251,6 +268,7 @@ void kd_ui_draw(App *app) {
     bar_count = 0;
     kd_cursor_want(KD_CURSOR_ARROW);
     kd_hud_frame_start();
+    kd_travel_view_hint();
     kd_opaque_fill(KdRect{0, 0, KD_CANVAS_W, KD_CANVAS_H}, KD_COL_BACKGROUND);
     const PanelDef *d = kd_panel_def(ui.panel);
     if (d && d->full_screen) {
@@ -272,6 +290,7 @@ void kd_ui_draw(App *app) {
         kd_hud_draw(app);
         ui.pointer_blocked = false;
     }
+    kd_replay_view_draw(app);
     kd_tooltip_draw(app);
     // The frame's presses, double click, movement and wheel are used up.
     kd_ui_input_end_frame();

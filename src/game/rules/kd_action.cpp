@@ -1,4 +1,5 @@
 // The dispatcher, the verb table, the world's turn and one world round.
+#include "kd_record_act.h"
 #include "rules/kd_action.h"
 #include "rules/kd_behave.h"
 #include "rules/kd_combat.h"
@@ -276,6 +277,9 @@ int kd_game_act(Game *g, Action *a) {
     if (a->verb < 1 || a->verb >= KD_V_COUNT) return KD_R_REFUSED;
     if (!actor_may_act(g, a)) return KD_R_REFUSED;
     Entity *e = a->actor ? kd_entity_get(g, a->actor) : kd_game_actor(g);
+    KdRecEntry rec = kd_record_action(a);
+    kd_record_put(g, &rec, 1);
+    KdRecGuard guard(g);
     g->act_count++;
     a->actor = kd_entity_id(g, e);
     int r = verb_handlers[a->verb](g, e, a);
@@ -427,6 +431,9 @@ void kd_game_set_combat(Game *g, bool on) {
 
 void kd_game_toggle_combat(Game *g) {
     if (!g) return;
+    KdRecEntry rec = kd_record_entry(KD_REC_COMBAT);
+    kd_record_put(g, &rec, 1);
+    KdRecGuard guard(g);
     bool on = !g->party.combat;
     kd_game_set_combat(g, on);
     g->combat_manual = on ? 1 : 0;

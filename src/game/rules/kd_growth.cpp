@@ -1,3 +1,4 @@
+#include "core/kd_record.h"
 #include "rules/kd_growth.h"
 #include "core/kd_game.h"
 #include "core/kd_log.h"
@@ -93,6 +94,9 @@ int kd_party_grow(Game *g) {
 }
 
 bool kd_game_spend_attr_point(Game *g, kd_eid eid, int attr) {
+    KdRecEntry rec = kd_record_entry(KD_REC_ATTR, (uint8_t)attr, eid);
+    if (attr >= 0 && attr <= 2) kd_record_put(g, &rec, 1);
+    KdRecGuard guard(g);
     Entity *e = kd_entity_get(g, eid);
     if (!g || !e || !e->kind || e->attr_points == 0 || attr < 0 || attr > 2) return false;
     char who[NAME_BUF];

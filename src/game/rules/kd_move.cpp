@@ -1,5 +1,6 @@
 // Movement: stepping and bumping, travel, using what stands on a tile,
 // pushing, and the ground's effects on whoever enters it.
+#include "core/kd_record.h"
 #include "rules/kd_move.h"
 #include "rules/kd_action.h"
 #include "rules/kd_hooks.h"
@@ -483,4 +484,9 @@ int kd_verb_push(Game *g, Entity *e, Action *a) {
 }
 
 // The --at option and the story's own journeys arrive the way a portal does.
-bool kd_move_party(Game *g, int map, int x, int y) { return kd_game_travel(g, map, kd_pos_make(x, y)); }
+bool kd_move_party(Game *g, int map, int x, int y) {
+    KdRecEntry rec = kd_record_entry(KD_REC_PLACE, (unsigned)map, 0, (int32_t)kd_pos_make(x, y));
+    if (map >= 0 && map < 256) kd_record_put(g, &rec, 1);
+    KdRecGuard guard(g);
+    return kd_game_travel(g, map, kd_pos_make(x, y));
+}

@@ -1,5 +1,6 @@
 // A new game from a seed: the world built, its beings and items placed, the
 // hero at the meeting place, the villages peopled, the morning begun.
+#include "core/kd_record.h"
 #include "rules/kd_newgame.h"
 #include "core/kd_game.h"
 #include "core/kd_time.h"
@@ -195,6 +196,10 @@ Game *kd_game_new(uint32_t seed) {
 kd_eid kd_game_hero(const Game *g) { return kd_entity_find_npc(g, KD_N_HERO); }
 
 bool kd_game_set_hero(Game *g, bool female, const char *name) {
+    KdRecEntry rec = kd_record_text(KD_REC_HERO, name);
+    rec.a = female ? 1 : 0;
+    kd_record_put(g, &rec, 1);
+    KdRecGuard guard(g);
     Entity *e = kd_entity_get(g, kd_game_hero(g));
     if (!e) return false;
     if (female) e->flags |= KD_EF_FEMALE;

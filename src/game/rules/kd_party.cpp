@@ -1,5 +1,6 @@
 // The party on the move: following in a chain, going solo and regrouping,
 // and the companions' own rounds.
+#include "core/kd_record.h"
 #include "rules/kd_party.h"
 #include "rules/kd_action.h"
 #include "rules/kd_behave.h"
@@ -275,6 +276,9 @@ bool kd_party_reorder(Game *g, int from, int to) {
 
 bool kd_party_set_tactic(Game *g, Entity *e, int tactic) {
     if (!g || !e || !e->kind || tactic < 0 || tactic >= KD_TAC_COUNT) return false;
+    KdRecEntry rec = kd_record_entry(KD_REC_TACTIC, (unsigned)tactic, kd_entity_id(g, e));
+    kd_record_put(g, &rec, 1);
+    KdRecGuard guard(g);
     char who[KD_NAME_MAX + 8];
     kd_entity_name_cap(e, who, sizeof who);
     if (!(e->flags & KD_EF_PARTY)) {
@@ -314,6 +318,9 @@ void kd_party_follow(Game *g, Entity *mover) {
 
 bool kd_party_set_solo(Game *g, int index) {
     if (!g) return false;
+    KdRecEntry rec = kd_record_entry(KD_REC_SOLO, 0, 0, index);
+    kd_record_put(g, &rec, 1);
+    KdRecGuard guard(g);
     Party *p = &g->party;
     char who[KD_NAME_MAX + 8];
     if (index >= 0) {

@@ -1,5 +1,6 @@
 // Worth, price and the trade itself. A trade is worked out on copies of both
 // packs first: it is made only when every piece has somewhere to go.
+#include "core/kd_record.h"
 #include "story/kd_barter.h"
 #include "skills/kd_presence.h"
 #include "rules/kd_inventory.h"
@@ -98,6 +99,18 @@ bool kd_barter_trade(Game *g, Entity *trader, Entity *buyer, const TradeLine *gi
         return false;
     if (give_n > KD_TRADE_LINES_MAX || take_n > KD_TRADE_LINES_MAX) return false;
     if ((give_n && !give) || (take_n && !take)) return false;
+    if (kd_record_on(g)) {
+        // The lines first, then the trade that takes them.
+        KdRecEntry rec[2 * KD_TRADE_LINES_MAX + 1];
+        int n = 0;
+        for (int i = 0; i < give_n; i++)
+            rec[n++] = kd_record_entry(KD_REC_TRADE_LINE, 0, give[i].item, give[i].count);
+        for (int i = 0; i < take_n; i++)
+            rec[n++] = kd_record_entry(KD_REC_TRADE_LINE, 1, take[i].item, take[i].count);
+        rec[n++] = kd_record_entry(KD_REC_TRADE, 0, kd_entity_id(g, trader), kd_entity_id(g, buyer));
+        kd_record_put(g, rec, n);
+    }
+    KdRecGuard guard(g);
     char tname[NAME_BUF], bname[NAME_BUF];
     trader_name(trader, tname, sizeof tname);
     kd_entity_name_cap(buyer, bname, sizeof bname);

@@ -1,6 +1,7 @@
 // The conversation engine: opening and closing a talk, the word said, the
 // lookup in the person's own script and then their people's, and what a node
 // does when it answers.
+#include "core/kd_record.h"
 #include "story/kd_talk.h"
 #include "skills/kd_rites.h"
 #include "story/kd_quest.h"
@@ -456,6 +457,9 @@ bool kd_talk_begin(Game *g, kd_eid speaker, kd_eid npc) {
 
 void kd_talk_say(Game *g, const char *word) {
     if (!g || !word || !g->talk.active) return;
+    KdRecEntry rec = kd_record_text(KD_REC_SAY, word);
+    kd_record_put(g, &rec, 1);
+    KdRecGuard guard(g);
     TalkState *t = &g->talk;
     char said[KD_TALK_SAID_MAX + 1];
     kd_talk_word(word, said, sizeof said);
@@ -475,6 +479,9 @@ void kd_talk_say(Game *g, const char *word) {
 
 void kd_talk_end(Game *g) {
     if (!g || !g->talk.active) return;
+    KdRecEntry rec = kd_record_entry(KD_REC_END_TALK);
+    kd_record_put(g, &rec, 1);
+    KdRecGuard guard(g);
     memset(&g->talk, 0, sizeof g->talk);
     kd_story_check(g);
     // The whole conversation costs one turn, charged as it closes.

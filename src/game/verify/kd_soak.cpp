@@ -17,6 +17,7 @@
 #include "rules/kd_newgame.h"
 #include "content/kd_creatures.h"
 #include "content/kd_people.h"
+#include "persist/kd_journey.h"
 #include "persist/kd_save.h"
 #include <cstdio>
 #include <cstring>
@@ -164,6 +165,7 @@ struct SoakRun {
     long action;
     int failures;
     const Game *g;
+    long first_failure;  // the action the first failure came at
 };
 
 // The first time two beings share a tile, who they are and what the log said.
@@ -185,6 +187,7 @@ void describe_crowding(const SoakRun *r, int a, int b) {
 void soak_fail(const char *msg, int a, int b, void *user) {
     SoakRun *r = (SoakRun *)user;
     r->failures++;
+    if (r->failures == 1) r->first_failure = r->action;
     if (r->failures > 40 || !r->sink) return;
     char buf[256];
     snprintf(buf, sizeof buf, "SOAK FAIL at action %ld: %s (%d, %d)", r->action, msg, a, b);
@@ -404,13 +407,25 @@ Game *save_round_trip(Game *g, SoakRun *r) {
 
 Game *new_game(uint32_t seed, void *) { return kd_game_new(seed); }
 
+// A failing run is kept as a journey file: the seed and the actions up to
+// the first failure, which --replay plays again to the same failure.
+void keep_failure(uint32_t seed, long actions, KdSink sink, void *user) {
+    char path[64], line[160];
+    snprintf(path, sizeof path, "soak-%u-%ld.kdj", seed, actions);
+    if (kd_journey_write_soak(seed, actions, path)) snprintf(line, sizeof line, "soak: the failing run is kept in %s", path);
+    else snprintf(line, sizeof line, "soak: the failing run could not be kept in %s", path);
+    if (sink) sink(line, user);
+}
+
 }  // namespace
 
 int kd_soak_run_with(uint32_t seed, long actions, KdSink sink, void *user, KdSoakNewGame make, void *make_user) {
     kd_skills_install();
     kd_story_install();
+    // Only a run of the valley's own games can be played again from its seed.
+    bool replayable = !make;
     if (!make) make = new_game;
-    SoakRun run = {sink, user, 0, 0, nullptr};
+    SoakRun run = {sink, user, 0, 0, nullptr, 0};
     Game *g = make(seed, make_user);
     if (!g) {
         if (sink) sink("SOAK: could not create the game", user);
@@ -486,6 +501,7 @@ int kd_soak_run_with(uint32_t seed, long actions, KdSink sink, void *user, KdSoa
     }
     kd_game_free(g);
     delete holdings;
+    if (run.failures && replayable) keep_failure(seed, run.first_failure > 0 ? run.first_failure : n - 1, sink, user);
     return run.failures || lost ? 1 : 0;
 }
 

@@ -46,6 +46,7 @@ const HelpRow help_page1[] = {
     {"Enter,  Esc", "Confirm the marked tile,  cancel"},
     {"C", "Combat mode on / off: in combat everyone acts in turn"},
     {"1 - 6,  0", "Control one companion alone,  gather the party again"},
+    {"X,  M + click", "Explore what is not yet seen,  travel to a place on the map"},
 };
 
 const HelpRow help_page2[] = {

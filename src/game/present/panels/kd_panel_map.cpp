@@ -6,6 +6,7 @@
 #include "present/kd_sprites.h"
 #include "present/kd_terrain.h"
 #include "present/kd_text.h"
+#include "present/kd_travel.h"
 #include "present/kd_ui.h"
 #include "present/kd_view.h"
 #include "present/kd_app_record.h"
@@ -138,6 +139,13 @@ void map_draw(App *app) {
                 name = kd_object_defs[o].name;
             if (name) kd_tooltip_set(name);
         }
+    }
+    if (kd_ui_hover(pic)) kd_hint_set("Click a remembered place to travel there.  X explores.");
+    // A click on a remembered place: the party travels there.
+    if (kd_ui_click(pic, 1)) {
+        int x = ui.map_x0 + (int)((ui.in.press_x[1] - pic.x) / k), y = ui.map_y0 + (int)((ui.in.press_y[1] - pic.y) / k);
+        kd_travel_view_begin(app, x, y);
+        return;
     }
     float ly = r.y + r.h - 36;
     kd_disc(r.x + 30, ly + 8, 4, KD_COL_ACCENT);
