@@ -1,0 +1,80 @@
+// Rules a player meets that no other test walked through: a bitter herb that
+// draws out both poison and sickness, a thing used on a tile out of reach, and the words a
+// look gives for how hurt a being is.
+#include <gtest/gtest.h>
+#include <string>
+#include "kd_fixtures.h"
+#include "core/kd_game.h"
+#include "core/kd_log.h"
+#include "content/kd_items.h"
+#include "rules/kd_action.h"
+#include "rules/kd_inventory.h"
+#include "rules/kd_itemverbs.h"
+
+namespace {
+
+std::string last_line(const Game *g) {
+    const LogLine *l = kd_log_line(g, 0);
+    return l ? l->text : "";
+}
+
+int pack_slot_of(const Entity *e, int item) {
+    for (int i = 0; i < KD_INV_SLOTS; i++)
+        if (e->inv[i].item == item && e->inv[i].count > 0) return i;
+    return -1;
+}
+
+struct Reach : OpenField {
+    Reach() : OpenField(61) {}
+};
+
+TEST_F(Reach, ABitterHerbDrawsOutPoisonAndSickness) {
+    ASSERT_GT(kd_inv_add(hero, KD_I_BITTERLEAF, 2), 0);
+    kd_entity_add_status(hero, KD_ST_POISONED, 20);
+    kd_entity_add_status(hero, KD_ST_SICK, 20);
+    Action a = kd_action_at(KD_V_USE, hero->pos);
+    a.slot = (int16_t)pack_slot_of(hero, KD_I_BITTERLEAF);
+    ASSERT_GE(a.slot, 0);
+    EXPECT_NE(kd_game_act(g.get(), &a), KD_R_REFUSED) << last_line(g.get());
+    EXPECT_FALSE(kd_entity_has_status(hero, KD_ST_POISONED));
+    EXPECT_FALSE(kd_entity_has_status(hero, KD_ST_SICK));
+    EXPECT_EQ(kd_inv_count(hero, KD_I_BITTERLEAF), 1);
+}
+
+TEST_F(Reach, AThingUsedOutOfReachIsRefusedAndKept) {
+    ASSERT_GT(kd_inv_add(hero, KD_I_BITTERLEAF, 1), 0);
+    for (int dx : {1, 2, 5}) {
+        SCOPED_TRACE(dx);
+        Action a = kd_action_at(KD_V_USE, kd_pos_make(30 + dx, 30));
+        a.slot = (int16_t)pack_slot_of(hero, KD_I_BITTERLEAF);
+        int r = kd_game_act(g.get(), &a);
+        if (dx == 1) {
+            // Next to the hero, but nobody stands there to take it.
+            EXPECT_EQ(r, KD_R_REFUSED);
+            EXPECT_EQ(last_line(g.get()), "There is nobody there to give it to.");
+        } else {
+            EXPECT_EQ(r, KD_R_REFUSED);
+            EXPECT_EQ(last_line(g.get()), "That is too far away.");
+        }
+        EXPECT_EQ(kd_inv_count(hero, KD_I_BITTERLEAF), 1);
+    }
+}
+
+TEST_F(Reach, HowHurtABeingLooks) {
+    struct Case {
+        int hp, max;
+        const char *word;
+    } const cases[] = {
+        {40, 40, "unhurt"},     {30, 40, "scratched"}, {29, 40, "wounded"}, {20, 40, "wounded"},
+        {19, 40, "badly hurt"}, {10, 40, "badly hurt"}, {9, 40, "near death"}, {0, 40, "near death"},
+        {5, 0, "near death"},
+    };
+    for (const Case &c : cases) {
+        hero->hp = (int16_t)c.hp;
+        hero->hp_max = (int16_t)c.max;
+        EXPECT_STREQ(kd_health_word(hero), c.word) << c.hp << "/" << c.max;
+    }
+    EXPECT_STREQ(kd_health_word(nullptr), "near death");
+}
+
+}  // namespace
