@@ -1,12 +1,18 @@
 // The save reader's chunk headers: a header that names a format the game
 // never wrote, or more statuses, equipment slots, pack places or maps than
-// the game has, makes the file damaged, never a game half read.
+// the game has, makes the file damaged, never a game half read; and a party
+// as large as a party may be goes through the file whole.
 #include <gtest/gtest.h>
 #include <cstring>
 #include <string>
+#include "kd_fixtures.h"
 #include "core/kd_game.h"
+#include "core/kd_log.h"
+#include "content/kd_creatures.h"
+#include "content/kd_people.h"
 #include "persist/kd_save.h"
 #include "rules/kd_newgame.h"
+#include "rules/kd_party.h"
 
 namespace {
 
@@ -55,6 +61,35 @@ TEST(ChunkHeaders, ACountBeyondTheGameIsDamage) {
     }
     kd_buf_free(&buf);
     kd_game_free(g);
+}
+
+struct FullParty : OpenField {
+    FullParty() : OpenField(31) {}
+};
+
+TEST_F(FullParty, SixTravelThroughTheSaveAndNoSeventhJoins) {
+    const int people[] = {KD_N_WEN, KD_N_PELL, KD_N_MIRU, KD_N_TAVI, KD_N_KIRI};
+    int x = 31;
+    for (int npc : people) {
+        Entity *e = person(npc, x++, 31);
+        ASSERT_NE(e, nullptr);
+        ASSERT_TRUE(kd_party_join(g.get(), id(e)));
+    }
+    ASSERT_EQ(g->party.count, KD_MAX_PARTY);
+    // A beast that would follow is turned away, and the log says so.
+    Entity *b = beast(KD_C_DIRE_WOLF, 33, 33);
+    ASSERT_NE(b, nullptr);
+    EXPECT_FALSE(kd_party_join(g.get(), id(b)));
+    EXPECT_STREQ(kd_log_line(g.get(), 0)->text, "Your party is full: that one cannot join.");
+    KdBuf buf = {};
+    ASSERT_TRUE(kd_save_to_buf(g.get(), &buf));
+    char err[200] = "";
+    Game *back = kd_save_from_buf(buf.data, buf.len, err, sizeof err);
+    ASSERT_NE(back, nullptr) << err;
+    EXPECT_EQ(back->party.count, KD_MAX_PARTY);
+    for (int i = 0; i < KD_MAX_PARTY; i++) EXPECT_EQ(back->party.member[i], g->party.member[i]);
+    kd_game_free(back);
+    kd_buf_free(&buf);
 }
 
 }  // namespace
