@@ -75,6 +75,27 @@ TEST(DiskRefusals, AFileShorterThanItClaimsIsNeverHalfRead) {
 }
 #endif
 
+// The limit is the largest file read, not the first refused.
+TEST(DiskRefusals, AFileAtTheLimitIsReadOneByteMoreIsNot) {
+    std::string dir = kd_test_temp_dir("reach_limit");
+    std::string path = dir + "/quick.kds";
+    ASSERT_TRUE(kd_disk_write_synced(path.c_str(), "0123456789", 10));
+    struct Case {
+        size_t max;
+        int why;
+    } const cases[] = {{11, KD_DISK_OK}, {10, KD_DISK_OK}, {9, KD_DISK_TOO_LARGE}};
+    for (const Case &c : cases) {
+        size_t len = 0;
+        int why = -1;
+        uint8_t *bytes = kd_disk_read(path.c_str(), c.max, &len, &why);
+        EXPECT_EQ(why, c.why) << "limit " << c.max;
+        EXPECT_EQ(len, c.why == KD_DISK_OK ? 10u : 0u) << "limit " << c.max;
+        EXPECT_EQ(bytes != nullptr, c.why == KD_DISK_OK) << "limit " << c.max;
+        kd_disk_free(bytes);
+    }
+    kd_disk_remove_folder(dir.c_str());
+}
+
 TEST(DiskRefusals, ATimeBeyondTheCalendarIsAQuestionMark) {
     char buf[40] = "unchanged";
     kd_disk_time_text(INT64_MAX, buf, sizeof buf);
