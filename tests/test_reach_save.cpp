@@ -63,6 +63,25 @@ TEST(ChunkHeaders, ACountBeyondTheGameIsDamage) {
     kd_game_free(g);
 }
 
+// The longest line the log holds comes back whole, not refused as damage.
+TEST(ChunkHeaders, TheLongestLogLineComesBack) {
+    Game *g = kd_game_new(37);
+    ASSERT_NE(g, nullptr);
+    std::string longest(KD_LOG_TEXT + 40, 'a');
+    kd_log_text(g, KD_LK_PLAIN, longest.c_str());
+    std::string kept = kd_log_line(g, 0)->text;
+    ASSERT_EQ(kept.size(), (size_t)KD_LOG_TEXT - 1);
+    KdBuf buf = {};
+    ASSERT_TRUE(kd_save_to_buf(g, &buf));
+    char err[200] = "";
+    Game *back = kd_save_from_buf(buf.data, buf.len, err, sizeof err);
+    ASSERT_NE(back, nullptr) << err;
+    EXPECT_EQ(std::string(kd_log_line(back, 0)->text), kept);
+    kd_game_free(back);
+    kd_buf_free(&buf);
+    kd_game_free(g);
+}
+
 struct FullParty : OpenField {
     FullParty() : OpenField(31) {}
 };
