@@ -7,9 +7,12 @@
 #include "core/kd_game.h"
 #include "core/kd_log.h"
 #include "content/kd_items.h"
+#include "content/kd_people.h"
+#include "content/kd_world.h"
 #include "rules/kd_action.h"
 #include "rules/kd_inventory.h"
 #include "rules/kd_itemverbs.h"
+#include "rules/kd_newgame.h"
 
 namespace {
 
@@ -57,6 +60,33 @@ TEST_F(Reach, AThingUsedOutOfReachIsRefusedAndKept) {
             EXPECT_EQ(last_line(g.get()), "That is too far away.");
         }
         EXPECT_EQ(kd_inv_count(hero, KD_I_BITTERLEAF), 1);
+    }
+}
+
+// In a fight the player is offered only members who can act where the leader
+// is: a commanded companion stunned beside the leader, or left on another
+// map, is passed over and the round runs.
+TEST_F(Reach, AFightSkipsAMemberWhoCannotActOrIsElsewhere) {
+    for (int where = 0; where < 2; where++) {
+        SCOPED_TRACE(where == 0 ? "stunned beside the leader" : "on another map");
+        Entity *pell = where == 0 ? person(KD_N_PELL, 31, 30)
+                                  : kd_entity_get(g.get(), kd_entity_spawn_person(g.get(), KD_N_PELL, KD_MAP_STEAMHOLLOW,
+                                                                                  kd_pos_make(30, 30)));
+        ASSERT_NE(pell, nullptr);
+        ASSERT_TRUE(kd_party_add(g.get(), id(pell)));
+        pell->tactic = KD_TAC_COMMAND;
+        if (where == 0) kd_entity_add_status(pell, KD_ST_STUNNED, 0);
+        g->auto_combat = 0;
+        kd_game_set_combat(g.get(), true);
+        g->party.acting = 0;
+        uint32_t turn = g->turn;
+        Action a = kd_action(KD_V_PASS);
+        EXPECT_EQ(kd_game_act(g.get(), &a), KD_R_TURN);
+        EXPECT_EQ(g->party.acting, 0);
+        EXPECT_EQ(g->turn, turn + 1);
+        kd_game_set_combat(g.get(), false);
+        kd_party_remove_member(g.get(), id(pell));
+        kd_entity_remove(g.get(), id(pell));
     }
 }
 
