@@ -77,7 +77,7 @@ def main():
                 mark = "  < 90%"
                 below.append(name)
             out.append(row(os.path.basename(name), t) + mark)
-    out += ["", "modules of rules, skills, story and persist below 90% of lines: %s"
+    out += ["", "modules of rules, skills, story and persist below 90%% of lines: %s"
             % (", ".join(os.path.basename(b) for b in below) or "none")]
     text = "\n".join(out) + "\n"
     open(os.path.join(outdir, "summary.txt"), "w", encoding="utf-8").write(text)

@@ -30,6 +30,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 from collections import defaultdict
 
@@ -272,13 +273,57 @@ class Runner:
                 st = "fail"
             if st != "ok":
                 return "selftest", st, s1, out
-            st, s2, out = run(self.nice([os.path.join(self.build, "kd_tests"),
-                                         "--gtest_filter=" + self.filter,
-                                         "--gtest_fail_fast", "--gtest_brief=1"]),
-                              t_unit, cwd=cwd, env=self.env)
+            st, s2, out = self.unit(t_unit, cwd)
             if st != "ok":
                 return "unit", st, s1 + s2, out
             return None, "survived", s1 + s2, out
+
+
+    def unit(self, timeout, cwd):
+        """Runs kd_tests in as many shards at once as --unit-shards says,
+        each stopping at its first failure; the first shard to fail (or to
+        overrun) stops the others."""
+        t0 = time.time()
+        procs = []
+        for i in range(self.args.unit_shards):
+            env = dict(self.env, GTEST_TOTAL_SHARDS=str(self.args.unit_shards),
+                       GTEST_SHARD_INDEX=str(i))
+            procs.append(subprocess.Popen(
+                self.nice([os.path.join(self.build, "kd_tests"), "--gtest_filter=" + self.filter,
+                           "--gtest_fail_fast", "--gtest_brief=1"]),
+                cwd=cwd, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                start_new_session=True))
+        outs = {}
+        status = "ok"
+        # A reader per shard: a pipe left unread could stop a shard that
+        # writes a lot.
+        def drain(p):
+            outs[p.pid] = p.stdout.read()
+
+        readers = [threading.Thread(target=drain, args=(p,), daemon=True) for p in procs]
+        for t in readers:
+            t.start()
+        live = list(procs)
+        while live and status == "ok":
+            for p in list(live):
+                rc = p.poll()
+                if rc is None:
+                    continue
+                live.remove(p)
+                if rc != 0:
+                    status = "fail"
+            if time.time() - t0 > timeout:
+                status = "timeout"
+            if live and status == "ok":
+                time.sleep(0.2)
+        for p in live:
+            os.killpg(p.pid, signal.SIGKILL)
+        for p in procs:
+            p.wait()
+        for t in readers:
+            t.join()
+        out = b"".join(outs.get(p.pid, b"") for p in procs)
+        return status, time.time() - t0, out.decode("utf-8", "replace")[-3000:]
 
 
 def report(results, path, seed, extra):
@@ -323,6 +368,8 @@ def main():
     ap.add_argument("--scratch", default=os.path.join(ROOT, "build-mut"))
     ap.add_argument("--jobs", type=int, default=2)
     ap.add_argument("--nice", type=int, default=10)
+    ap.add_argument("--unit-shards", type=int, default=2,
+                    help="kd_tests processes run at once for each fault (at most the cores)")
     args = ap.parse_args()
 
     r = Runner(args)
