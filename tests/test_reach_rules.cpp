@@ -6,6 +6,7 @@
 #include "kd_fixtures.h"
 #include "core/kd_game.h"
 #include "core/kd_log.h"
+#include "content/kd_creatures.h"
 #include "content/kd_items.h"
 #include "content/kd_people.h"
 #include "content/kd_world.h"
@@ -61,6 +62,23 @@ TEST_F(Reach, AThingUsedOutOfReachIsRefusedAndKept) {
         }
         EXPECT_EQ(kd_inv_count(hero, KD_I_BITTERLEAF), 1);
     }
+}
+
+// Walking into a hostile beast strikes it where it stands.
+TEST_F(Reach, AStepIntoAFoeIsABlow) {
+    Entity *wolf = beast(KD_C_DIRE_WOLF, 31, 30);
+    ASSERT_NE(wolf, nullptr);
+    wolf->attitude = KD_ATT_HOSTILE;
+    g->auto_combat = 0;
+    Action a = kd_action_move(1, 0);
+    EXPECT_EQ(kd_game_act(g.get(), &a), KD_R_TURN) << last_line(g.get());
+    EXPECT_EQ(hero->pos, kd_pos_make(30, 30));
+    bool struck = false;
+    for (int i = 0; i < 6; i++) {
+        const LogLine *l = kd_log_line(g.get(), i);
+        if (l && std::string(l->text).find("dire wolf") != std::string::npos) struck = true;
+    }
+    EXPECT_TRUE(struck) << last_line(g.get());
 }
 
 // In a fight the player is offered only members who can act where the leader
