@@ -1,0 +1,44 @@
+// A foe talked down shares its experience as a kill does: with every standing
+// member near it, the farthest who still shares standing at the very edge.
+#include <gtest/gtest.h>
+#include "kd_fixtures.h"
+#include "core/kd_game.h"
+#include "core/kd_rng.h"
+#include "content/kd_creatures.h"
+#include "content/kd_people.h"
+#include "rules/kd_action.h"
+#include "skills/kd_presence.h"
+
+namespace {
+
+// Turns the dice until the next roll of 1..100 falls as wanted.
+void next_roll(Game *g, int chance, bool success) {
+    for (int i = 0; i < 1000; i++) {
+        KdRng r = g->rng;
+        if ((kd_rng_range(&r, 1, 100) <= chance) == success) return;
+        kd_rng_next(&g->rng);
+    }
+}
+
+struct TalkedDown : OpenField {
+    TalkedDown() : OpenField(43) {}
+};
+
+TEST_F(TalkedDown, MembersUpToTwelveTilesAwayShare) {
+    Entity *raider = beast(KD_C_ASHEN_RAIDER, 32, 30);
+    ASSERT_NE(raider, nullptr);
+    raider->attitude = KD_ATT_HOSTILE;
+    Entity *edge = person(KD_N_PELL, 44, 30);   // twelve from the raider
+    Entity *beyond = person(KD_N_MIRU, 32, 43); // thirteen
+    ASSERT_TRUE(edge && beyond);
+    ASSERT_TRUE(kd_party_add(g.get(), id(edge)));
+    ASSERT_TRUE(kd_party_add(g.get(), id(beyond)));
+    uint32_t edge_xp = edge->xp, beyond_xp = beyond->xp;
+    next_roll(g.get(), kd_presence_parley_chance(hero, raider), true);
+    ASSERT_EQ(kd_parley(g.get(), hero, raider), KD_R_TURN);
+    ASSERT_EQ(raider->attitude, KD_ATT_NEUTRAL);
+    EXPECT_GT(edge->xp, edge_xp);
+    EXPECT_EQ(beyond->xp, beyond_xp);
+}
+
+}  // namespace
