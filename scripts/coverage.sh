@@ -70,7 +70,7 @@ t2=$(date +%s)
 
 echo "coverage: reading the counters" >&2
 nice -n 10 gcovr --root "$root" --object-directory "$build" \
-  --filter "$root/src/game/" --gcov-exclude-directories ".*/CMakeFiles/[0-9.]+/.*" --exclude-throw-branches --exclude-unreachable-branches \
+  --filter "$root/src/game/" --exclude-directories ".*/CMakeFiles/[0-9.]+" --exclude-throw-branches --exclude-unreachable-branches \
   -j "$jobs" --json "$out/coverage.json" "$build"
 python3 scripts/coverage_report.py "$out/coverage.json" "$out"
 t3=$(date +%s)
