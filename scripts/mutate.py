@@ -184,6 +184,20 @@ def draw_sample(cands, count, seed):
     return sorted(sample, key=lambda c: (c["file"], c["line"], c["col"], c["op"]))
 
 
+def spread_order(sample):
+    """The sample reordered to take the folders in turn (each folder's faults
+    still file by file), so a run stopped early has tried every folder."""
+    by_folder = defaultdict(list)
+    for c in sample:
+        by_folder[c["file"].split("/")[2]].append(c)
+    out = []
+    while any(by_folder.values()):
+        for f in FOLDERS:
+            if by_folder[f]:
+                out.append(by_folder[f].pop(0))
+    return out
+
+
 def apply(text, c):
     lines = text.split("\n")
     ln = lines[c["line"] - 1]
@@ -197,14 +211,15 @@ def apply(text, c):
     return "\n".join(lines)
 
 
-def sync_tree(tree):
+def sync_tree(tree, keep_tests=False):
     """Copies every file git knows (and new ones not ignored) into the
     scratch tree, touching only those that differ, so ninja rebuilds only
-    what changed since the last run."""
+    what changed since the last run. With keep_tests the tests stay as the
+    scratch tree has them (a run resumed with the tests it began with)."""
     names = subprocess.run(["git", "ls-files", "-co", "--exclude-standard"], cwd=ROOT,
                            check=True, capture_output=True, text=True).stdout.split("\n")
     for name in names:
-        if not name:
+        if not name or (keep_tests and name.startswith("tests/")):
             continue
         src = os.path.join(ROOT, name)
         dst = os.path.join(tree, name)
@@ -218,12 +233,27 @@ def sync_tree(tree):
         shutil.copymode(src, dst)
 
 
+LIVE = set()  # process groups started and not yet ended
+
+
+def stop(signum, frame):
+    """Ends the run's own processes and leaves through the clean-up that puts
+    the changed file back."""
+    for pid in list(LIVE):
+        try:
+            os.killpg(pid, signal.SIGKILL)
+        except OSError:
+            pass
+    sys.exit(1)
+
+
 def run(cmd, timeout, cwd=None, env=None):
     """Runs a command in its own process group; returns (status, seconds,
     output tail).  Status is 'ok', 'fail' or 'timeout'."""
     t0 = time.time()
     p = subprocess.Popen(cmd, cwd=cwd, env=env, stdout=subprocess.PIPE,
                          stderr=subprocess.STDOUT, start_new_session=True)
+    LIVE.add(p.pid)
     try:
         out, _ = p.communicate(timeout=timeout)
         status = "ok" if p.returncode == 0 else "fail"
@@ -231,6 +261,7 @@ def run(cmd, timeout, cwd=None, env=None):
         os.killpg(p.pid, signal.SIGKILL)
         out, _ = p.communicate()
         status = "timeout"
+    LIVE.discard(p.pid)
     return status, time.time() - t0, out.decode("utf-8", "replace")[-3000:]
 
 
@@ -250,7 +281,7 @@ class Runner:
 
     def configure(self):
         os.makedirs(self.tree, exist_ok=True)
-        sync_tree(self.tree)
+        sync_tree(self.tree, self.args.keep_tests)
         if not os.path.exists(os.path.join(self.build, "build.ninja")):
             cmd = ["cmake", "-S", self.tree, "-B", self.build, "-G", "Ninja",
                    "-DCMAKE_BUILD_TYPE=Release", "-DCMAKE_CXX_FLAGS_RELEASE=-O1",
@@ -293,6 +324,7 @@ class Runner:
                            "--gtest_fail_fast", "--gtest_brief=1"]),
                 cwd=cwd, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                 start_new_session=True))
+            LIVE.add(procs[-1].pid)
         outs = {}
         status = "ok"
         # A reader per shard: a pipe left unread could stop a shard that
@@ -322,6 +354,8 @@ class Runner:
             p.wait()
         for t in readers:
             t.join()
+        for p in procs:
+            LIVE.discard(p.pid)
         out = b"".join(outs.get(p.pid, b"") for p in procs)
         return status, time.time() - t0, out.decode("utf-8", "replace")[-3000:]
 
@@ -368,10 +402,19 @@ def main():
     ap.add_argument("--scratch", default=os.path.join(ROOT, "build-mut"))
     ap.add_argument("--jobs", type=int, default=2)
     ap.add_argument("--nice", type=int, default=10)
+    ap.add_argument("--spread", action="store_true",
+                    help="take the folders in turn, so a run stopped early has tried each")
+    ap.add_argument("--stop-after", type=float, default=0,
+                    help="start no new fault after this many seconds; report what was done")
+    ap.add_argument("--keep-tests", action="store_true",
+                    help="leave the scratch copy's tests as they are (resuming a run)")
+    ap.add_argument("--no-baseline", action="store_true",
+                    help="skip running the tests on the unchanged copy (resuming a run)")
     ap.add_argument("--unit-shards", type=int, default=2,
                     help="kd_tests processes run at once for each fault (at most the cores)")
     args = ap.parse_args()
 
+    signal.signal(signal.SIGTERM, stop)
     r = Runner(args)
     t_start = time.time()
     r.configure()
@@ -384,6 +427,8 @@ def main():
             sys.exit("unknown mutants: " + " ".join(sorted(missing)))
     else:
         sample = draw_sample(cands, args.count, args.seed)
+    if args.spread:
+        sample = spread_order(sample)
     per_folder = defaultdict(int)
     for c in cands:
         per_folder[c["file"].split("/")[2]] += 1
@@ -399,9 +444,11 @@ def main():
     if st != "ok":
         sys.exit("mutate: the unchanged copy does not build:\n" + out)
     t_build = time.time() - t_start
-    by, how, t_tests, out = r.test(600, 3600)
-    if by:
-        sys.exit("mutate: the tests fail on the unchanged copy (%s, %s):\n%s" % (by, how, out))
+    t_tests = 0.0
+    if not args.no_baseline:
+        by, how, t_tests, out = r.test(600, 3600)
+        if by:
+            sys.exit("mutate: the tests fail on the unchanged copy (%s, %s):\n%s" % (by, how, out))
     print("mutate: unchanged copy built (%.0f s) and passes (%.0f s)" % (t_build, t_tests),
           flush=True)
     t_self = 60.0
@@ -424,6 +471,9 @@ def main():
     try:
         for i, c in enumerate(sample):
             mid = mutant_id(c)
+            if args.stop_after and time.time() - t_start > args.stop_after and mid not in done:
+                print("mutate: time is up after %d faults" % len(results), flush=True)
+                break
             if mid in done:
                 results.append(done[mid])
                 continue

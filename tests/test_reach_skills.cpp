@@ -1,5 +1,6 @@
 // A foe talked down shares its experience as a kill does: with every standing
 // member near it, the farthest who still shares standing at the very edge.
+// A companion who fell gets up over a night's camp even sick and starving.
 #include <gtest/gtest.h>
 #include "kd_fixtures.h"
 #include "core/kd_game.h"
@@ -8,6 +9,9 @@
 #include "content/kd_people.h"
 #include "rules/kd_action.h"
 #include "skills/kd_presence.h"
+#include "skills/kd_rest.h"
+#include <string>
+#include "core/kd_log.h"
 
 namespace {
 
@@ -39,6 +43,22 @@ TEST_F(TalkedDown, MembersUpToTwelveTilesAwayShare) {
     ASSERT_EQ(raider->attitude, KD_ATT_NEUTRAL);
     EXPECT_GT(edge->xp, edge_xp);
     EXPECT_EQ(beyond->xp, beyond_xp);
+}
+
+TEST_F(TalkedDown, AFallenCompanionMendsInCampEvenSickAndStarving) {
+    Entity *pell = person(KD_N_PELL, 31, 30);
+    ASSERT_NE(pell, nullptr);
+    ASSERT_TRUE(kd_party_add(g.get(), id(pell)));
+    pell->hp = 0;
+    kd_entity_add_status(pell, KD_ST_FALLEN, 0);
+    kd_entity_add_status(pell, KD_ST_SICK, 200);
+    pell->hunger = 40;
+    kd_rest_do(g.get(), 1, false);
+    for (int i = 0; i < 4; i++) {
+        const LogLine *l = kd_log_line(g.get(), i);
+        ASSERT_TRUE(!l || std::string(l->text) != "Something is coming. You wake and reach for your weapons!");
+    }
+    EXPECT_GT(pell->hp, 0);
 }
 
 }  // namespace
