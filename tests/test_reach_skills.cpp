@@ -1,6 +1,8 @@
 // A foe talked down shares its experience as a kill does: with every standing
 // member near it, the farthest who still shares standing at the very edge.
 // A companion who fell gets up over a night's camp even sick and starving.
+// A campfire beside the leader makes the camp a warm one; one two steps off
+// does not.
 #include <gtest/gtest.h>
 #include "kd_fixtures.h"
 #include "core/kd_game.h"
@@ -12,6 +14,7 @@
 #include "skills/kd_rest.h"
 #include <string>
 #include "core/kd_log.h"
+#include "core/kd_map.h"
 
 namespace {
 
@@ -59,6 +62,28 @@ TEST_F(TalkedDown, AFallenCompanionMendsInCampEvenSickAndStarving) {
         ASSERT_TRUE(!l || std::string(l->text) != "Something is coming. You wake and reach for your weapons!");
     }
     EXPECT_GT(pell->hp, 0);
+}
+
+struct Camp : OpenField {
+    Camp() : OpenField(43) {}
+    bool said_lately(const char *text) {
+        for (int i = 0; i < 8; i++) {
+            const LogLine *l = kd_log_line(g.get(), i);
+            if (l && std::string(l->text) == text) return true;
+        }
+        return false;
+    }
+};
+
+TEST_F(Camp, AFireBesideTheLeaderWarmsTheCamp) {
+    for (int dx : {1, 2}) {
+        SCOPED_TRACE(dx);
+        kd_map_set_object(m, 30 + dx, 30, KD_O_CAMPFIRE, 0);
+        EXPECT_EQ(kd_rest_fire_near(g.get()), dx == 1);
+        kd_rest_do(g.get(), 1, false);
+        EXPECT_TRUE(said_lately(dx == 1 ? "You make camp by the fire." : "You make a cold camp."));
+        kd_map_set_object(m, 30 + dx, 30, KD_O_NONE, 0);
+    }
 }
 
 }  // namespace
