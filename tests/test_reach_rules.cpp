@@ -14,6 +14,8 @@
 #include "rules/kd_inventory.h"
 #include "rules/kd_itemverbs.h"
 #include "rules/kd_newgame.h"
+#include "rules/kd_path.h"
+#include "core/kd_map.h"
 
 namespace {
 
@@ -106,6 +108,24 @@ TEST_F(Reach, AFightSkipsAMemberWhoCannotActOrIsElsewhere) {
         kd_party_remove_member(g.get(), id(pell));
         kd_entity_remove(g.get(), id(pell));
     }
+}
+
+// The party's own walk goes round ground it knows to hurt, and across it
+// when it is ringed in with no way round.
+TEST_F(Reach, AWalkRingedByHotGroundStillCrossesIt) {
+    for (int y = 26; y <= 34; y++)
+        for (int x = 26; x <= 34; x++) {
+            if (x == 26 || x == 34 || y == 26 || y == 34) kd_map_set_terrain(m, x, y, KD_T_HOT_GROUND);
+            m->seen[y * m->w + x] = 1;
+        }
+    kd_pos first = kd_pos_make(0, 0);
+    int steps = kd_game_walk_step(g.get(), hero, kd_pos_make(38, 30), &first);
+    EXPECT_GT(steps, 0);
+    EXPECT_EQ(kd_dist(first, hero->pos), 1);
+    // With a gap in the ring, the way round it is taken instead.
+    kd_map_set_terrain(m, 34, 26, KD_T_SHORT_GRASS);
+    EXPECT_GT(kd_game_walk_step(g.get(), hero, kd_pos_make(38, 30), &first), 0);
+    EXPECT_EQ(first, kd_pos_make(31, 29));
 }
 
 TEST_F(Reach, HowHurtABeingLooks) {
