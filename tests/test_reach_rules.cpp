@@ -11,6 +11,7 @@
 #include "content/kd_people.h"
 #include "content/kd_world.h"
 #include "rules/kd_action.h"
+#include "rules/kd_growth.h"
 #include "rules/kd_inventory.h"
 #include "rules/kd_itemverbs.h"
 #include "rules/kd_newgame.h"
@@ -126,6 +127,23 @@ TEST_F(Reach, AWalkRingedByHotGroundStillCrossesIt) {
     kd_map_set_terrain(m, 34, 26, KD_T_SHORT_GRASS);
     EXPECT_GT(kd_game_walk_step(g.get(), hero, kd_pos_make(38, 30), &first), 0);
     EXPECT_EQ(first, kd_pos_make(31, 29));
+}
+
+// A point spent on might raises a standing member's hit points with the most
+// they may have; one lying fallen stays down at none.
+TEST_F(Reach, MightSpentLiftsTheStandingNotTheFallen) {
+    for (bool down : {false, true}) {
+        SCOPED_TRACE(down ? "fallen" : "standing");
+        hero->attr_points = 1;
+        kd_entity_refresh_maxima(hero);
+        hero->hp = down ? 0 : (int16_t)(hero->hp_max - 5);
+        if (down) kd_entity_add_status(hero, KD_ST_FALLEN, 0);
+        int hp = hero->hp, most = hero->hp_max;
+        ASSERT_TRUE(kd_game_spend_attr_point(g.get(), id(hero), KD_ATTR_MIGHT));
+        ASSERT_GT(hero->hp_max, most);
+        EXPECT_EQ(hero->hp, down ? 0 : hp + (hero->hp_max - most));
+        kd_entity_clear_status(hero, KD_ST_FALLEN);
+    }
 }
 
 TEST_F(Reach, HowHurtABeingLooks) {
