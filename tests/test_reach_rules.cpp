@@ -14,6 +14,7 @@
 #include "rules/kd_growth.h"
 #include "rules/kd_inventory.h"
 #include "rules/kd_itemverbs.h"
+#include "rules/kd_needs.h"
 #include "rules/kd_newgame.h"
 #include "rules/kd_path.h"
 #include "core/kd_map.h"
@@ -144,6 +145,47 @@ TEST_F(Reach, MightSpentLiftsTheStandingNotTheFallen) {
         EXPECT_EQ(hero->hp, down ? 0 : hp + (hero->hp_max - most));
         kd_entity_clear_status(hero, KD_ST_FALLEN);
     }
+}
+
+// A herd beast provoked frightens its kin up to twelve tiles off.
+TEST_F(Reach, AProvokedHerdBeastFrightensItsKinNearby) {
+    Entity *bull = beast(KD_C_DUCK_BILL, 30, 40);
+    Entity *edge = beast(KD_C_DUCK_BILL, 42, 40);    // twelve off
+    Entity *beyond = beast(KD_C_DUCK_BILL, 30, 53);  // thirteen
+    ASSERT_TRUE(bull && edge && beyond);
+    kd_entity_provoke(g.get(), bull);
+    EXPECT_TRUE(kd_entity_has_status(edge, KD_ST_FRIGHTENED));
+    EXPECT_FALSE(kd_entity_has_status(beyond, KD_ST_FRIGHTENED));
+}
+
+// A being that falls for good leaves what it wore on the ground.
+TEST_F(Reach, WhatTheDeadWoreLiesWhereTheyFell) {
+    Entity *raider = beast(KD_C_HUMAN, 35, 35);
+    ASSERT_NE(raider, nullptr);
+    raider->equip[KD_SLOT_MAIN] = KD_I_FLINT_SPEAR;
+    kd_entity_drop_belongings(g.get(), raider);
+    EXPECT_EQ(raider->equip[KD_SLOT_MAIN], 0);
+    bool lying = false;
+    for (int i = 0; i < g->ground_count; i++)
+        if (g->ground[i].item == KD_I_FLINT_SPEAR && g->ground[i].count > 0 && g->ground[i].map == raider->map &&
+            kd_dist(g->ground[i].pos, raider->pos) <= 1)
+            lying = true;
+    EXPECT_TRUE(lying);
+}
+
+// Hunger is told once, when it comes, not every time it grows.
+TEST_F(Reach, HungerIsToldOnce) {
+    hero->hunger = KD_HUNGRY_AT - 1;
+    int told = 0;
+    for (int k = 0; k < 3; k++) {
+        g->turn = (uint32_t)(KD_HUNGER_ROUNDS * (100 + k));
+        kd_entity_needs(g.get(), hero);
+        const LogLine *l = kd_log_line(g.get(), 0);
+        if (l && std::string(l->text).find("is hungry.") != std::string::npos) told++;
+        kd_log(g.get(), KD_LK_PLAIN, "%s", "-");
+    }
+    EXPECT_EQ(told, 1);
+    EXPECT_TRUE(kd_entity_has_status(hero, KD_ST_HUNGRY));
 }
 
 TEST_F(Reach, HowHurtABeingLooks) {
