@@ -158,13 +158,15 @@ TEST_F(Reach, AProvokedHerdBeastFrightensItsKinNearby) {
     EXPECT_FALSE(kd_entity_has_status(beyond, KD_ST_FRIGHTENED));
 }
 
-// A being that falls for good leaves what it wore on the ground.
+// A being that falls for good leaves what it wore on the ground, once.
 TEST_F(Reach, WhatTheDeadWoreLiesWhereTheyFell) {
     Entity *raider = beast(KD_C_HUMAN, 35, 35);
     ASSERT_NE(raider, nullptr);
     raider->equip[KD_SLOT_MAIN] = KD_I_FLINT_SPEAR;
     kd_entity_drop_belongings(g.get(), raider);
     EXPECT_EQ(raider->equip[KD_SLOT_MAIN], 0);
+    // Laid down once: no second spear is left in the pack of the dead.
+    EXPECT_EQ(kd_inv_count(raider, KD_I_FLINT_SPEAR), 0);
     bool lying = false;
     for (int i = 0; i < g->ground_count; i++)
         if (g->ground[i].item == KD_I_FLINT_SPEAR && g->ground[i].count > 0 && g->ground[i].map == raider->map &&
