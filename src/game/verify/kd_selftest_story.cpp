@@ -640,6 +640,8 @@ static bool someone_hurt(const Game *g) {
 // The second run (the DEEP ending) still goes alone in a seasoned body: with
 // a company of four the packs run empty long before the Root Vault.
 static bool seasoned_throughout = false;
+// The first run's body is given from the Drowned Temple on.
+static bool seasoned_now = false;
 
 // A new level's points: Might first, for a runner who must win her fights
 // with a stake and a sling, then Grace.
@@ -652,7 +654,7 @@ static void spend_points(Game *g, Entity *hero) {
 static void tend(Game *g) {
     Entity *hero = kd_entity_get(g, kd_game_hero(g));
     if (!hero || g->game_over || g->talk.active) return;
-    if (seasoned_throughout) {
+    if (seasoned_throughout || seasoned_now) {
         hero->hp = hero->hp_max = 2000;
         hero->attr[KD_ATTR_MIGHT] = 30;
     }
@@ -747,11 +749,12 @@ bool talk_there(Game *g, int npc, const char *words, int steps) {
     return kd_st_talk(g, npc, words);
 }
 
-// A seasoned runner's body, given again at the start of the Root Vault and
-// the Sluice errands (a new level works the maxima out afresh). The opening,
-// the Sky Stair and the Drowned Temple are won by the company's own strength;
-// what is left given is this body from the Vault on, the raft and the stone
-// axe: the packs cannot feed a company that far. No flag or stage is touched.
+// A seasoned runner's body, given at the Drowned Temple and kept up by the
+// careful player's tending from there on (a new level works the maxima out
+// afresh). The opening and the Sky Stair are won by the company's own
+// strength; what is left given is this body from the temple on, the raft, the
+// stone axe and three torches: the packs cannot feed a company that far.
+// No flag or stage is touched.
 void seasoned(Entity *hero) {
     hero->hp = hero->hp_max = 2000;
     hero->attr[KD_ATTR_MIGHT] = 30;
@@ -863,6 +866,8 @@ void route(Game *g, std::initializer_list<kd_pos> points) {
 // The Drowned Temple: a raft launched from Reedmere's shore to the isle, the
 // levers thrown west, east, north, and the River Key taken from the dry isle.
 void river_key(KdTest *t, Game *g, Entity *hero) {
+    seasoned_now = true;
+    seasoned(hero);
     const int T = KD_MAP_DROWNED_TEMPLE;
     KD_CHECK(t, kd_sts_walk_to(g, KD_MAP_OVERWORLD, kd_pos_make(170, 61), 0, 200));
     for (int i = 0; i < 8 && kd_pos_y(hero->pos) < 67; i++) {
@@ -896,8 +901,25 @@ void river_key(KdTest *t, Game *g, Entity *hero) {
     KD_CHECK(t, hero->pos == kd_pos_make(91, 128));
     // The company stays at Reedmere: the packs are empty of food, and the
     // runner goes on alone (from here the body is still a seasoned one).
+    // A fallen friend is raised by a night's camp before the farewells.
+    // Off the plank walk onto firm ground, and a camp there raises whoever fell.
+    route(g, {kd_pos_make(88, 110)});
+    for (int i = 0; i < 4; i++) {
+        bool down = false;
+        for (int npc : {KD_N_SESH_ILA, KD_N_MADDEK, KD_N_ORRUN})
+            down = down || (in_party(g, npc) && kd_entity_has_status(kd_sts_person(g, npc), KD_ST_FALLEN));
+        if (!down) break;
+        fight_off(g);
+        Action r = kd_action_at(KD_V_REST, hero->pos);
+        r.arg = 8;
+        if (kd_game_act(g, &r) == KD_R_REFUSED) kd_test_printf(t, "  no camp: %s", kd_st_said(g));
+    }
     for (int npc : {KD_N_SESH_ILA, KD_N_MADDEK, KD_N_ORRUN}) {
         if (in_party(g, npc)) KD_CHECK(t, talk_there(g, npc, "leave", 40) && !in_party(g, npc));
+        if (in_party(g, npc)) {
+            Entity *m = kd_sts_person(g, npc);
+            kd_test_printf(t, "  %d stays: hp %d at %d:(%d,%d) status %x; %s", npc, m->hp, m->map, kd_pos_x(m->pos), kd_pos_y(m->pos), (unsigned)m->status, kd_st_said(g));
+        }
     }
 }
 
@@ -941,6 +963,8 @@ void root_key(KdTest *t, Game *g, Entity *hero) {
     for (int y = 24; y > 20; y--) pushed = pushed && push_block(g, V, 32, y, 0, -1);
     MapInstance *vm = kd_game_map_at(g, V);
     KD_CHECK(t, pushed && kd_map_terrain(vm, 32, 20) == KD_T_STONE_FLOOR);
+    if (!pushed) for (int i = 25; i >= 0; i--) kd_test_printf(t, "    | %s", kd_st_said(g, i));
+    if (!pushed) kd_test_printf(t, "  vault (run %d): runner at %d:(%d,%d) hp %d; %s", (int)seasoned_throughout, hero->map, kd_pos_x(hero->pos), kd_pos_y(hero->pos), hero->hp, kd_st_said(g));
     // The second along the gallery, then north over the first into the far edge.
     for (int i = 0; i < 12 && pushed; i++) {
         int bx = -1;
@@ -1123,6 +1147,7 @@ void opening_played(KdTest *t, uint32_t seed, bool deep) {
     river_key(t, g, hero);
     root_key(t, g, hero);
     to_the_heart(t, g, hero, deep);
+    seasoned_now = false;
     kd_game_free(g);
 }
 
