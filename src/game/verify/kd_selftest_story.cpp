@@ -752,9 +752,8 @@ bool talk_there(Game *g, int npc, const char *words, int steps) {
 // A seasoned runner's body, given at the Drowned Temple and kept up by the
 // careful player's tending from there on (a new level works the maxima out
 // afresh). The opening and the Sky Stair are won by the company's own
-// strength; what is left given is this body from the temple on, the raft, the
-// stone axe and three torches: the packs cannot feed a company that far.
-// No flag or stage is touched.
+// strength; what is left given is this body from the temple on: the packs
+// cannot feed a company that far. No item, flag or stage is given.
 void seasoned(Entity *hero) {
     hero->hp = hero->hp_max = 2000;
     hero->attr[KD_ATTR_MIGHT] = 30;
@@ -876,8 +875,12 @@ void river_key(KdTest *t, Game *g, Entity *hero) {
     }
     route(g, {kd_pos_make(150, 80), kd_pos_make(125, 100), kd_pos_make(100, 115)});
     KD_CHECK(t, kd_sts_walk_to(g, KD_MAP_OVERWORLD, kd_pos_make(91, 128), 0, 200));
-    kd_inv_add(hero, KD_I_RAFT, 1);
-    KD_CHECK(t, kd_sts_act(g, KD_V_USE, hero->pos, kd_sts_slot(hero, KD_I_RAFT)) == KD_R_TURN);
+    // Hadda shows the lashing; her seasoning logs lie on the walk, and with
+    // Tessel's rope they make a raft of the runner's own at the water's edge.
+    KD_CHECK(t, talk_there(g, KD_N_HADDA, "build", 60));
+    KD_CHECK(t, pick_up(g, KD_MAP_OVERWORLD, kd_pos_make(89, 129)) && kd_inv_count(hero, KD_I_LOG) == 4);
+    KD_CHECK(t, kd_sts_walk_to(g, KD_MAP_OVERWORLD, kd_pos_make(91, 128), 0, 40) && craft(g, "raft"));
+    if (kd_inv_count(hero, KD_I_LOG)) kd_test_printf(t, "  raft: %s", kd_st_said(g));
     kd_pos raft = kd_pos_nowhere();
     for (int d = 0; d < 8; d++) {
         kd_pos p = kd_pos_make(kd_pos_x(hero->pos) + kd_dir_dx[d], kd_pos_y(hero->pos) + kd_dir_dy[d]);
@@ -914,6 +917,21 @@ void river_key(KdTest *t, Game *g, Entity *hero) {
         r.arg = 8;
         if (kd_game_act(g, &r) == KD_R_REFUSED) kd_test_printf(t, "  no camp: %s", kd_st_said(g));
     }
+    // Maddek's stone axe, handed over for the thorn round the Root Vault.
+    for (int i = 0; i < g->party.count; i++) {
+        Entity *m = kd_entity_get(g, g->party.member[i]);
+        if (!m || m->npc != KD_N_MADDEK) continue;
+        KD_CHECK(t, kd_party_set_solo(g, i));
+        // He fights with it, so it comes out of his hand first.
+        if (m->equip[KD_SLOT_MAIN] == KD_I_STONE_AXE) {
+            Action off = kd_action(KD_V_UNEQUIP);
+            off.arg = KD_SLOT_MAIN;
+            KD_CHECK(t, kd_game_act(g, &off) != KD_R_REFUSED);
+        }
+        KD_CHECK(t, kd_sts_act(g, KD_V_GIVE, hero->pos, kd_sts_slot(m, KD_I_STONE_AXE)) != KD_R_REFUSED);
+        kd_party_set_solo(g, -1);
+    }
+    if (!seasoned_throughout) KD_CHECK(t, kd_inv_count(hero, KD_I_STONE_AXE) == 1);
     for (int npc : {KD_N_SESH_ILA, KD_N_MADDEK, KD_N_ORRUN}) {
         if (in_party(g, npc)) KD_CHECK(t, talk_there(g, npc, "leave", 40) && !in_party(g, npc));
         if (in_party(g, npc)) {
@@ -934,8 +952,6 @@ bool push_block(Game *g, int map, int x, int y, int dx, int dy) {
 void root_key(KdTest *t, Game *g, Entity *hero) {
     seasoned(hero);
     const int V = KD_MAP_ROOT_VAULT;
-    kd_inv_add(hero, KD_I_STONE_AXE, 1);
-    kd_inv_add(hero, KD_I_TORCH, 3);
     route(g, {kd_pos_make(88, 110), kd_pos_make(84, 99), kd_pos_make(76, 98), kd_pos_make(62, 112), kd_pos_make(56, 125), kd_pos_make(46, 133), kd_pos_make(42, 142), kd_pos_make(40, 150)});
     KD_CHECK(t, kd_sts_walk_to(g, KD_MAP_OVERWORLD, kd_pos_make(30, 154), 6, 200));
     MapInstance *ow = kd_game_map_at(g, KD_MAP_OVERWORLD);
@@ -950,7 +966,9 @@ void root_key(KdTest *t, Game *g, Entity *hero) {
                     best = kd_pos_make(x, y);
         if (best == kd_pos_nowhere()) break;
         kd_sts_walk_to(g, KD_MAP_OVERWORLD, best, 1, 30);
-        kd_sts_act(g, KD_V_USE, best, kd_sts_slot(hero, KD_I_STONE_AXE));
+        // The axe when there is one; else a torch burns the thorn down.
+        int tool = kd_sts_slot(hero, KD_I_STONE_AXE);
+        kd_sts_act(g, KD_V_USE, best, tool >= 0 ? tool : kd_sts_slot(hero, KD_I_TORCH));
     }
     KD_CHECK(t, hero->map == V);
     KD_CHECK(t, kd_sts_walk_to(g, V, kd_pos_make(20, 32), 1, 20));
@@ -1097,7 +1115,7 @@ void opening_played(KdTest *t, uint32_t seed, bool deep) {
     // fire-drill (a camp without a fire is colder, but it does not burn the
     // two sticks the maul and the pry-bar will want).
     KD_CHECK(t, trade(g, KD_N_GORRAM, {{KD_I_AMBER, 3}, {KD_I_FIRE_DRILL, 1}},
-                      {{KD_I_DRIED_MEAT, 6}, {KD_I_SEEDCAKE, 2}, {KD_I_TORCH, 3}, {KD_I_CORD, 4}}));
+                      {{KD_I_DRIED_MEAT, 6}, {KD_I_SEEDCAKE, 2}, {KD_I_TORCH, 3}, {KD_I_CORD, 8}}));
 
     KD_CHECK(t, talk_there(g, KD_N_MARA_OHN, "stone shard", 40));
     KD_CHECK(t, kd_quest_stage(g, KD_Q_MAIN) == 1 && kd_inv_count(hero, KD_I_HEARTGLASS_SHARD) == 1);
@@ -1129,7 +1147,12 @@ void opening_played(KdTest *t, uint32_t seed, bool deep) {
     for (kd_pos w : {P(138, 64), P(137, 61), P(137, 58)}) kd_sts_walk_to(g, O, w, 0, 40);
     // Up on the Shelf: Brakka shows how a pry-bar is made, Tessel sells rope.
     KD_CHECK(t, talk_there(g, KD_N_BRAKKA, "pry", 300) && craft(g, "pry_bar") && kd_inv_count(hero, KD_I_PRY_BAR) == 1);
-    KD_CHECK(t, buy(g, KD_N_TESSEL, KD_I_AMBER, 2, {{KD_I_ROPE, 1}}));
+    // A rope for the cliff and two sinew bought; then Tessel's test: six cord
+    // and the two sinew earn a rope of his own laying, to lash a raft with.
+    KD_CHECK(t, buy(g, KD_N_TESSEL, KD_I_AMBER, 2, {{KD_I_ROPE, 1}, {KD_I_SINEW, 2}}) && kd_inv_count(hero, KD_I_ROPE) == 1);
+    KD_CHECK(t, kd_inv_count(hero, KD_I_CORD) >= 6 && kd_inv_count(hero, KD_I_SINEW) == 2);
+    KD_CHECK(t, talk_there(g, KD_N_TESSEL, "test", 40) && kd_st_talk(g, KD_N_TESSEL, "test"));
+    KD_CHECK(t, kd_quest_stage(g, KD_Q_ROPE) == 2 && kd_inv_count(hero, KD_I_ROPE) == 2);
 
     // Back down the stair and west to the Broken Ward: the pry-bar opens Irrek's study.
     for (kd_pos w : {P(137, 60), P(137, 62), P(138, 65), P(140, 67), P(140, 70)}) kd_sts_walk_to(g, O, w, 0, 60);
