@@ -637,10 +637,8 @@ static bool someone_hurt(const Game *g) {
     return false;
 }
 
-// The second run (the DEEP ending) still goes alone in a seasoned body: with
-// a company of four the packs run empty long before the Root Vault.
-static bool seasoned_throughout = false;
-// The first run's body is given from the Drowned Temple on.
+// Both runs are given a seasoned body from the Drowned Temple on (see
+// seasoned()): the tending keeps it up through new levels.
 static bool seasoned_now = false;
 
 // A new level's points: Might first, for a runner who must win her fights
@@ -654,7 +652,7 @@ static void spend_points(Game *g, Entity *hero) {
 static void tend(Game *g) {
     Entity *hero = kd_entity_get(g, kd_game_hero(g));
     if (!hero || g->game_over || g->talk.active) return;
-    if (seasoned_throughout || seasoned_now) {
+    if (seasoned_now) {
         hero->hp = hero->hp_max = 2000;
         hero->attr[KD_ATTR_MIGHT] = 30;
     }
@@ -760,6 +758,18 @@ void seasoned(Entity *hero) {
 }
 
 void route(Game *g, std::initializer_list<kd_pos> points);
+
+// A line about the party, when KD_STORY_TRACE is set: where the walk stands.
+void trace(KdTest *t, Game *g, const char *what) {
+    if (!getenv("KD_STORY_TRACE")) return;
+    Entity *h = kd_entity_get(g, kd_game_hero(g));
+    kd_test_printf(t, "  [%s] turn %u map %d (%d,%d) hp %d/%d lvl %d hunger %d party %d: %s", what, (unsigned)g->turn, h->map,
+                   kd_pos_x(h->pos), kd_pos_y(h->pos), h->hp, h->hp_max, h->level, h->hunger, g->party.count, kd_st_said(g));
+    for (int i = 1; i < g->party.count; i++) {
+        const Entity *m = kd_entity_get(g, g->party.member[i]);
+        if (m) kd_test_printf(t, "     member %d hp %d/%d hunger %d map %d", i, m->hp, m->hp_max, m->hunger, m->map);
+    }
+}
 
 bool in_party(Game *g, int npc) {
     Entity *p = kd_sts_person(g, npc);
@@ -921,6 +931,7 @@ void river_key(KdTest *t, Game *g, Entity *hero) {
     for (int i = 0; i < g->party.count; i++) {
         Entity *m = kd_entity_get(g, g->party.member[i]);
         if (!m || m->npc != KD_N_MADDEK) continue;
+        kd_sts_walk_to(g, m->map, m->pos, 1, 20);
         KD_CHECK(t, kd_party_set_solo(g, i));
         // He fights with it, so it comes out of his hand first.
         if (m->equip[KD_SLOT_MAIN] == KD_I_STONE_AXE) {
@@ -928,10 +939,12 @@ void river_key(KdTest *t, Game *g, Entity *hero) {
             off.arg = KD_SLOT_MAIN;
             KD_CHECK(t, kd_game_act(g, &off) != KD_R_REFUSED);
         }
-        KD_CHECK(t, kd_sts_act(g, KD_V_GIVE, hero->pos, kd_sts_slot(m, KD_I_STONE_AXE)) != KD_R_REFUSED);
+        int gave = kd_sts_act(g, KD_V_GIVE, hero->pos, kd_sts_slot(m, KD_I_STONE_AXE));
+        if (gave == KD_R_REFUSED) kd_test_printf(t, "  axe: slot %d equip %d dist %d: %s", kd_sts_slot(m, KD_I_STONE_AXE), m->equip[KD_SLOT_MAIN], kd_dist(m->pos, hero->pos), kd_st_said(g));
+        KD_CHECK(t, gave != KD_R_REFUSED);
         kd_party_set_solo(g, -1);
     }
-    if (!seasoned_throughout) KD_CHECK(t, kd_inv_count(hero, KD_I_STONE_AXE) == 1);
+    KD_CHECK(t, kd_inv_count(hero, KD_I_STONE_AXE) == 1);
     for (int npc : {KD_N_SESH_ILA, KD_N_MADDEK, KD_N_ORRUN}) {
         if (in_party(g, npc)) KD_CHECK(t, talk_there(g, npc, "leave", 40) && !in_party(g, npc));
         if (in_party(g, npc)) {
@@ -982,7 +995,7 @@ void root_key(KdTest *t, Game *g, Entity *hero) {
     MapInstance *vm = kd_game_map_at(g, V);
     KD_CHECK(t, pushed && kd_map_terrain(vm, 32, 20) == KD_T_STONE_FLOOR);
     if (!pushed) for (int i = 25; i >= 0; i--) kd_test_printf(t, "    | %s", kd_st_said(g, i));
-    if (!pushed) kd_test_printf(t, "  vault (run %d): runner at %d:(%d,%d) hp %d; %s", (int)seasoned_throughout, hero->map, kd_pos_x(hero->pos), kd_pos_y(hero->pos), hero->hp, kd_st_said(g));
+    if (!pushed) kd_test_printf(t, "  vault: runner at %d:(%d,%d) hp %d; %s", hero->map, kd_pos_x(hero->pos), kd_pos_y(hero->pos), hero->hp, kd_st_said(g));
     // The second along the gallery, then north over the first into the far edge.
     for (int i = 0; i < 12 && pushed; i++) {
         int bx = -1;
@@ -1127,18 +1140,15 @@ void opening_played(KdTest *t, uint32_t seed, bool deep) {
     const char *said = kd_journal_text(g, KD_Q_MAIN);
     KD_CHECK(t, said && !strstr(said, "Ibbe"));
     // Sesh-Ila has worn a path round the pool waiting to be asked.
-    if (!seasoned_throughout)
-        KD_CHECK(t, talk_there(g, KD_N_SESH_ILA, "join", 120) && in_party(g, KD_N_SESH_ILA));
+    KD_CHECK(t, talk_there(g, KD_N_SESH_ILA, "join", 120) && in_party(g, KD_N_SESH_ILA));
     KD_CHECK(t, through(g, KD_MAP_STEAMHOLLOW, kd_pos_make(3, 24), KD_MAP_OVERWORLD, 120));
     // Company for the high country, and what the Shelf needs: Maddek and a
     // large horn from Toba at the Longgrass Ring, big Orrun below the fallen
     // Goat Stair, a maul to break its throat open.
     route(g, {P(80, 70), P(110, 90), P(130, 100)});
-    if (!seasoned_throughout)
-        KD_CHECK(t, talk_there(g, KD_N_MADDEK, "join", 200) && in_party(g, KD_N_MADDEK));
+    KD_CHECK(t, talk_there(g, KD_N_MADDEK, "join", 200) && in_party(g, KD_N_MADDEK));
     KD_CHECK(t, buy(g, KD_N_TOBA, KD_I_AMBER, 1, {{KD_I_LARGE_HORN, 1}}));
-    if (!seasoned_throughout)
-        KD_CHECK(t, talk_there(g, KD_N_ORRUN, "join", 200) && in_party(g, KD_N_ORRUN));
+    KD_CHECK(t, talk_there(g, KD_N_ORRUN, "join", 200) && in_party(g, KD_N_ORRUN));
     KD_CHECK(t, pick_up(g, O, P(139, 67)) && craft(g, "stone_maul") && kd_inv_count(hero, KD_I_STONE_MAUL) == 1);
     KD_CHECK(t, kd_sts_walk_to(g, O, P(138, 65), 1, 40));
     KD_CHECK(t, kd_sts_act(g, KD_V_USE, P(138, 65), kd_sts_slot(hero, KD_I_STONE_MAUL)) == KD_R_TURN);
@@ -1151,8 +1161,22 @@ void opening_played(KdTest *t, uint32_t seed, bool deep) {
     // and the two sinew earn a rope of his own laying, to lash a raft with.
     KD_CHECK(t, buy(g, KD_N_TESSEL, KD_I_AMBER, 2, {{KD_I_ROPE, 1}, {KD_I_SINEW, 2}}) && kd_inv_count(hero, KD_I_ROPE) == 1);
     KD_CHECK(t, kd_inv_count(hero, KD_I_CORD) >= 6 && kd_inv_count(hero, KD_I_SINEW) == 2);
+    // The maul and the broken stone have done their work: when the pack
+    // would not take Tessel's rope they are left behind to make room.
+    for (int item : {KD_I_STONE_MAUL, KD_I_STONE}) {
+        if (kd_inv_fits(hero, KD_I_ROPE, 1)) break;
+        Action drop = kd_action_at(KD_V_DROP, hero->pos);
+        drop.slot = (int16_t)kd_sts_slot(hero, item);
+        drop.count = 0;
+        if (drop.slot >= 0) KD_CHECK(t, kd_game_act(g, &drop) != KD_R_REFUSED);
+    }
+    KD_CHECK(t, kd_inv_fits(hero, KD_I_ROPE, 1));
     KD_CHECK(t, talk_there(g, KD_N_TESSEL, "test", 40) && kd_st_talk(g, KD_N_TESSEL, "test"));
     KD_CHECK(t, kd_quest_stage(g, KD_Q_ROPE) == 2 && kd_inv_count(hero, KD_I_ROPE) == 2);
+    if (kd_inv_count(hero, KD_I_ROPE) != 2) {
+        kd_test_printf(t, "  weight %d of %d; party ropes %d", kd_inv_weight(hero), kd_inv_capacity(hero), kd_party_count_item(g, KD_I_ROPE));
+        for (const InvSlot &sl : hero->inv) if (sl.item) kd_test_printf(t, "    %s x%d (%d)", kd_item_def(sl.item)->key, sl.count, sl.count * kd_item_def(sl.item)->weight);
+    }
 
     // Back down the stair and west to the Broken Ward: the pry-bar opens Irrek's study.
     for (kd_pos w : {P(137, 60), P(137, 62), P(138, 65), P(140, 67), P(140, 70)}) kd_sts_walk_to(g, O, w, 0, 60);
@@ -1166,10 +1190,15 @@ void opening_played(KdTest *t, uint32_t seed, bool deep) {
     kd_game_act(g, &get);
     KD_CHECK(t, kd_inv_count(hero, KD_I_BURNT_TALLY) == 1);
     KD_CHECK(t, through(g, KD_MAP_BROKEN_WARD, kd_pos_make(12, 21), KD_MAP_OVERWORLD, 80));
+    trace(t, g, "tally");
     sky_key(t, g, hero);
+    trace(t, g, "sky");
     river_key(t, g, hero);
+    trace(t, g, "river");
     root_key(t, g, hero);
+    trace(t, g, "root");
     to_the_heart(t, g, hero, deep);
+    trace(t, g, "end");
     seasoned_now = false;
     kd_game_free(g);
 }
@@ -1181,9 +1210,7 @@ void kd_st_main_quest_played(KdTest *t) {
     // Each ending from its own first morning: the same play, two valleys.
     careful_player = true;
     opening_played(t, 2301, false);
-    seasoned_throughout = true;
     opening_played(t, 2302, true);
-    seasoned_throughout = false;
     careful_player = false;
     kd_test_group_end(t, "story: main quest played by actions to both endings", start);
 }
