@@ -630,15 +630,19 @@ static bool someone_hurt(const Game *g) {
     for (int i = 0; i < g->party.count; i++) {
         const Entity *m = kd_entity_get(g, g->party.member[i]);
         if (!m) continue;
-        if (kd_entity_has_status(m, KD_ST_FALLEN) || m->hp * 100 < m->hp_max * hurt_below) return true;
+        if (kd_entity_has_status(m, KD_ST_FALLEN)) return true;
+        // A hungry body does not mend in camp: lying down for its wounds only
+        // makes sense with food in the packs.
+        bool mends = m->hunger < KD_HUNGRY_AT || party_has_food(g);
+        if (mends && m->hp * 100 < m->hp_max * hurt_below) return true;
         if (m->hunger >= KD_HUNGRY_AT && party_has_food(g)) return true;
         if (kd_entity_will_level(m)) return true;
     }
     return false;
 }
 
-// Both runs are given a seasoned body from the Drowned Temple on (see
-// seasoned()): the tending keeps it up through new levels.
+// Both runs are given a seasoned body from the road to the Drowned Temple on
+// (see seasoned()): the tending keeps it up through new levels.
 static bool seasoned_now = false;
 
 // A new level's points: Might first, for a runner who must win her fights
@@ -747,11 +751,13 @@ bool talk_there(Game *g, int npc, const char *words, int steps) {
     return kd_st_talk(g, npc, words);
 }
 
-// A seasoned runner's body, given at the Drowned Temple and kept up by the
-// careful player's tending from there on (a new level works the maxima out
-// afresh). The opening and the Sky Stair are won by the company's own
-// strength; what is left given is this body from the temple on: the packs
-// cannot feed a company that far. No item, flag or stage is given.
+// A seasoned runner's body, given when the runner comes down from the Sky
+// Stair for the Drowned Temple, and kept up by the careful player's tending
+// (a new level works the maxima out afresh). The opening and the Sky Stair
+// are won by the company's own strength; what is left given is this body
+// from there on: the packs cannot feed a company of four any farther, and a
+// runner alone at her level cannot win the temple's wolves. No item, flag or
+// stage is given.
 void seasoned(Entity *hero) {
     hero->hp = hero->hp_max = 2000;
     hero->attr[KD_ATTR_MIGHT] = 30;
