@@ -509,6 +509,26 @@ void small_devices(KdTest *t) {
     KD_CHECK(t, kd_inv_count(hero, KD_I_ROPE) == 0 && (kd_map_state(kd_game_map_at(g, KD_MAP_OVERWORLD), 170, 66) & KD_OS_OPEN));
     KD_CHECK(t, kd_sts_act(g, KD_V_USE, P(170, 66)) == KD_R_FREE && !strcmp(kd_st_said(g), "The rope hangs where you tied it. It will hold."));
 
+    // The Goat Stair's rockfall: a bare hand does nothing; with Orrun in the
+    // party the runner points and he hits, as he promises ("You point, I hit").
+    {
+        Game *o = kd_game_new(49);
+        if (o) {
+            MapInstance *ow = kd_game_map_at(o, KD_MAP_OVERWORLD);
+            Entity *h = kd_sts_beside(o, KD_MAP_OVERWORLD, 138, 65);
+            KD_CHECK(t, kd_map_object(ow, 138, 65) == KD_O_ROCKFALL && kd_dist(h->pos, P(138, 65)) == 1);
+            KD_CHECK(t, kd_sts_act(o, KD_V_USE, P(138, 65)) == KD_R_REFUSED && kd_map_object(ow, 138, 65) == KD_O_ROCKFALL);
+            Entity *orrun = kd_sts_person(o, KD_N_ORRUN);
+            KD_CHECK(t, orrun && kd_st_talk(o, KD_N_ORRUN, "join") && kd_game_is_party(o, kd_entity_id(o, orrun)));
+            h = kd_sts_beside(o, KD_MAP_OVERWORLD, 138, 65);
+            KD_CHECK(t, kd_sts_act(o, KD_V_USE, P(138, 65)) == KD_R_TURN && kd_map_object(ow, 138, 65) != KD_O_ROCKFALL);
+            KD_CHECK(t, kd_st_said_lately(o, "Orrun looks where you point, spits on his hands and hits the rockfall. Then he hits it again. The stones roll aside.", 4));
+            kd_sts_act(o, KD_V_PASS, h->pos);
+            KD_CHECK(t, kd_flag(o, KD_F_STAIR_CLEARED));
+            kd_game_free(o);
+        }
+    }
+
     // The Heartglass answers as a device, with no doubled article.
     kd_sts_beside(g, KD_MAP_OVERWORLD, 98, 98);
     KD_CHECK(t, kd_sts_act(g, KD_V_USE, P(98, 98)) == KD_R_FREE && !strstr(kd_st_said(g), "the the"));
