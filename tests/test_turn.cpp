@@ -607,18 +607,19 @@ TEST_F(Field, PoisonWeakensButNeverKillsAMember) {
     EXPECT_EQ(hero->hp, 1);
 }
 
-// Hungry after twelve hours without food, starving after a whole day; starving
-// costs a hit point an hour.
-TEST_F(Field, HungryAfterHalfADayStarvingAfterADay) {
-    g->resting = 1;  // a day in the open without beasts coming out of the grass
+// Hunger grows a point an hour (30 rounds): hungry after a day without food,
+// starving after two; starving costs a hit point an hour.
+TEST_F(Field, HungryAfterADayStarvingAfterTwo) {
+    g->resting = 1;  // days in the open without beasts coming out of the grass
     g->turn = 0;
     hero->hunger = 0;
-    kd_game_pass_rounds(g.get(), 12 * 30 - 1);
+    kd_game_pass_rounds(g.get(), 24 * 30 - 1);
     EXPECT_FALSE(kd_entity_has_status(hero, KD_ST_HUNGRY));
+    EXPECT_EQ(hero->hunger, 23);
     kd_game_pass_rounds(g.get(), 1);
     EXPECT_TRUE(kd_entity_has_status(hero, KD_ST_HUNGRY));
     EXPECT_EQ(hero->hunger, 24);
-    kd_game_pass_rounds(g.get(), 12 * 30 - 1);
+    kd_game_pass_rounds(g.get(), 24 * 30 - 1);
     EXPECT_FALSE(kd_entity_has_status(hero, KD_ST_STARVING));
     kd_game_pass_rounds(g.get(), 1);
     EXPECT_TRUE(kd_entity_has_status(hero, KD_ST_STARVING));
@@ -631,7 +632,9 @@ TEST_F(Field, HungryAfterHalfADayStarvingAfterADay) {
 TEST_F(Field, HungerGrowsByTheHourAndStarvingSparesTheLastBreath) {
     g->turn = 0;
     hero->hunger = 23;
-    kd_game_pass_rounds(g.get(), 15);
+    kd_game_pass_rounds(g.get(), 29);
+    EXPECT_EQ(hero->hunger, 23);
+    kd_game_pass_rounds(g.get(), 1);
     EXPECT_EQ(hero->hunger, 24);
     EXPECT_TRUE(kd_entity_has_status(hero, KD_ST_HUNGRY));
     EXPECT_TRUE(said_lately("Sael is hungry."));

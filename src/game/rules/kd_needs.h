@@ -8,9 +8,9 @@
 struct Game;
 struct Entity;
 
-// Hunger grows by one every half hour (15 rounds): hungry after 12 hours
-// without food, starving after 24. A meal point takes off three.
-enum { KD_HUNGER_ROUNDS = 15, KD_HUNGRY_AT = 24, KD_STARVING_AT = 48 };
+// Hunger grows by one every hour (30 rounds) on the move, and by one for each
+// hour of rest: hungry from 24, starving from 48. A meal point takes off three.
+enum { KD_HUNGER_ROUNDS = 30, KD_HUNGRY_AT = 24, KD_STARVING_AT = 48 };
 
 void kd_game_upkeep(Game *g);
 void kd_entity_needs(Game *g, Entity *e);

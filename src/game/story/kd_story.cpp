@@ -552,6 +552,24 @@ int use_stuck_slab(Game *g, Entity *e, MapInstance *m, int x, int y) {
     return KD_R_TURN;
 }
 
+// Orrun's promise below the Goat Stair: "You point, I hit." A rockfall the
+// runner points at, with Orrun up and in the company close enough to see it,
+// is broken by his fists as a maul would break it. Without him a bare hand
+// does nothing here.
+int use_rockfall(Game *g, Entity *e, MapInstance *m, int x, int y) {
+    Entity *o = kd_entity_get(g, kd_entity_find_npc(g, KD_N_ORRUN));
+    if (!o || !kd_game_is_party(g, kd_entity_id(g, o)) || o->map != e->map || kd_entity_has_status(o, KD_ST_FALLEN) ||
+        kd_dist(o->pos, kd_pos_make(x, y)) > 8)
+        return KD_R_NOT_MINE;
+    kd_map_set_object(m, x, y, KD_O_NONE, 0);
+    kd_ground_add(g, e->map, kd_pos_make(x, y), KD_I_STONE, 3, 0);
+    kd_log(g, KD_LK_GOOD, "%s",
+           "Orrun looks where you point, spits on his hands and hits the rockfall. Then he hits it again. The stones roll aside.");
+    kd_event_sound(g, KD_SND_STONE);
+    kd_game_update_sight(g);
+    return KD_R_TURN;
+}
+
 int use_climb(Game *g, Entity *e, MapInstance *m, int x, int y) {
     int st = kd_map_state(m, x, y);
     bool tied = (st & KD_OS_OPEN) != 0;
@@ -831,6 +849,7 @@ int kd_story_device_use(Game *g, Entity *e, kd_pos pos) {
     case KD_O_FLOOR_WHEEL: return e->map == KD_MAP_DROWNED_TEMPLE ? use_wheel(g) : KD_R_NOT_MINE;
     case KD_O_STUCK_SLAB_DOOR: return use_stuck_slab(g, e, m, x, y);
     case KD_O_CLIMB_POINT: return use_climb(g, e, m, x, y);
+    case KD_O_ROCKFALL: return use_rockfall(g, e, m, x, y);
     case KD_O_WILD_HIVE: return use_hive(g, e, m, x, y);
     case KD_O_MIRROR: return use_mirror(g, e, m, x, y);
     case KD_O_SOCKET_RIVER:
