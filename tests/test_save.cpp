@@ -10,9 +10,9 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <regex>
 #include <string>
 #include <vector>
+#include "kd_test_util.h"
 #include "kd_fixtures.h"
 #include "content/kd_creatures.h"
 #include "content/kd_items.h"
@@ -256,7 +256,7 @@ TEST(SavePlaces, TheNewestSlotAndTheTimesShown) {
     EXPECT_EQ(kd_newest_slot(quick.c_str()), 3);
     SlotInfo info = kd_slot_info(quick.c_str(), 1);
     EXPECT_TRUE(info.exists);
-    EXPECT_TRUE(std::regex_match(info.text, std::regex("20[0-9]{2}-[01][0-9]-[0-3][0-9]  [0-2][0-9]:[0-5][0-9]")))
+    EXPECT_TRUE(kd_shape_match(info.text, "20{d}{d}-{d}{d}-{d}{d}  {d}{d}:{d}{d}"))
         << info.text;
     EXPECT_FALSE(kd_slot_info(quick.c_str(), 2).exists);
     // A place whose file is gone but whose backup is there still holds a journey.

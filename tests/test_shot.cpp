@@ -10,9 +10,9 @@
 #include "kd_test_util.h"
 #include <SDL3/SDL.h>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <regex>
 #include <string>
 #include <unistd.h>
 
@@ -328,21 +328,21 @@ TEST(ShotProcess, DumpPrintsTheStateLines) {
     std::string file = temp_dir() + "/dump.bmp";
     RunResult r = kd_run_game({"--shot", file, "--time", "06:30", "--at", "0:100,100", "--script", "dump"});
     ASSERT_EQ(r.code, 0) << r.out;
-    std::regex head(R"(-- turn \d+  day 1 06:30  map 0  pos 100,100  hp \d+  combat 0  screen 0)");
-    std::regex near(R"(   near: .+ at \d+,\d+ \(screen -?\d+,-?\d+\) att \d hp -?\d+)");
+    const char *head = "-- turn {n}  day 1 06:30  map 0  pos 100,100  hp {n}  combat 0  screen 0";
+    const char *near = "   near: {*} at {n},{n} (screen {i},{i}) att {d} hp {i}";
     std::vector<std::string> lines;
     size_t start = 0;
     for (size_t nl; (nl = r.out.find('\n', start)) != std::string::npos; start = nl + 1)
         lines.push_back(r.out.substr(start, nl - start));
     ASSERT_GE(lines.size(), 3u) << r.out;
-    EXPECT_TRUE(std::regex_match(lines[0], head)) << lines[0];
+    EXPECT_TRUE(kd_shape_match(lines[0], head)) << lines[0];
     EXPECT_EQ(lines.back(), "wrote " + file + " (1280x720, fonts: system)");
     int log_lines = 0;
     for (size_t i = 1; i + 1 < lines.size(); i++) {
         ASSERT_EQ(lines[i].rfind("   ", 0), 0u) << lines[i];
         if (lines[i].rfind("   near: ", 0) == 0) {
             EXPECT_EQ(log_lines, 0) << "beings come before the log lines";
-            EXPECT_TRUE(std::regex_match(lines[i], near)) << lines[i];
+            EXPECT_TRUE(kd_shape_match(lines[i], near)) << lines[i];
         } else {
             log_lines++;
         }
@@ -357,16 +357,40 @@ TEST(ShotProcess, DumpPlacesBeingsOnTheScreen) {
     std::string file = temp_dir() + "/near.bmp";
     RunResult r = kd_run_game({"--shot", file, "--size", "1920x1200", "--at", "0:100,100", "--script", "dump"});
     ASSERT_EQ(r.code, 0);
-    std::smatch m;
-    std::regex near(R"(   near: .+ at (\d+),(\d+) \(screen (-?\d+),(-?\d+)\))");
     int checked = 0;
-    for (std::sregex_iterator it(r.out.begin(), r.out.end(), near), end; it != end; ++it) {
-        int x = std::stoi((*it)[1]), y = std::stoi((*it)[2]);
-        EXPECT_EQ(std::stoi((*it)[3]), 720 + (x - 100) * 96) << it->str();
-        EXPECT_EQ(std::stoi((*it)[4]), 60 + 432 + (y - 100) * 96) << it->str();
+    size_t start = 0;
+    for (size_t nl; (nl = r.out.find('\n', start)) != std::string::npos; start = nl + 1) {
+        std::string line = r.out.substr(start, nl - start);
+        size_t at = line.rfind(" at ");
+        if (line.rfind("   near: ", 0) != 0 || at == std::string::npos) continue;
+        int x = 0, y = 0, sx = 0, sy = 0;
+        ASSERT_EQ(sscanf(line.c_str() + at, " at %d,%d (screen %d,%d)", &x, &y, &sx, &sy), 4) << line;
+        EXPECT_EQ(sx, 720 + (x - 100) * 96) << line;
+        EXPECT_EQ(sy, 60 + 432 + (y - 100) * 96) << line;
         checked++;
     }
     EXPECT_GT(checked, 0) << r.out;
 }
 
 }  // namespace
+
+// The line shapes the checks above lean on: a shape that matched anything
+// would let a broken dump through.
+TEST(LineShapes, MatchOnlyTheirShape) {
+    struct Case {
+        const char *line, *shape;
+        bool match;
+    } cases[] = {
+        {"2026-12-16  07:30", "20{d}{d}-{d}{d}-{d}{d}  {d}{d}:{d}{d}", true},
+        {"2026-12-16  7:30", "20{d}{d}-{d}{d}-{d}{d}  {d}{d}:{d}{d}", false},
+        {"2026-12-16  07:30 ", "20{d}{d}-{d}{d}-{d}{d}  {d}{d}:{d}{d}", false},
+        {"   near: the scrub-runner at 3,4 (screen -96,60) att 1 hp 7", "   near: {*} at {n},{n} (screen {i},{i}) att {d} hp {i}", true},
+        {"   near:  at 3,4 (screen 1,2) att 1 hp 7", "   near: {*} at {n},{n} (screen {i},{i}) att {d} hp {i}", false},
+        {"   near: x at 3,4 (screen 1,2) att 12 hp 7", "   near: {*} at {n},{n} (screen {i},{i}) att {d} hp {i}", false},
+        {"   near: x at ,4 (screen 1,2) att 1 hp -7", "   near: {*} at {n},{n} (screen {i},{i}) att {d} hp {i}", false},
+        {"hp 12", "hp {n}", true},
+        {"hp -12", "hp {n}", false},
+        {"hp -12", "hp {i}", true},
+    };
+    for (const Case &c : cases) EXPECT_EQ(kd_shape_match(c.line, c.shape), c.match) << c.line << " / " << c.shape;
+}
