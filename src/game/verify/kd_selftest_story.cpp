@@ -676,7 +676,7 @@ static void spend_points(Game *g, Entity *hero) {
 static void tend(Game *g) {
     Entity *hero = kd_entity_get(g, kd_game_hero(g));
     if (!hero || g->game_over || g->talk.active) return;
-    if (seasoned_now) {
+    if (seasoned_now && !getenv("KD_NO_BODY")) {
         hero->hp = hero->hp_max = 2000;
         hero->attr[KD_ATTR_MIGHT] = 30;
     }
@@ -779,6 +779,7 @@ bool talk_there(Game *g, int npc, const char *words, int steps) {
 // runner alone at her level cannot win the temple's wolves. No item, flag or
 // stage is given.
 void seasoned(Entity *hero) {
+    if (getenv("KD_NO_BODY")) return;
     hero->hp = hero->hp_max = 2000;
     hero->attr[KD_ATTR_MIGHT] = 30;
 }
@@ -914,14 +915,46 @@ void river_key(KdTest *t, Game *g, Entity *hero) {
     // Hadda shows the lashing; her seasoning logs lie on the walk, and with
     // Tessel's rope they make a raft of the runner's own at the water's edge.
     KD_CHECK(t, talk_there(g, KD_N_HADDA, "build", 60));
-    KD_CHECK(t, pick_up(g, KD_MAP_OVERWORLD, kd_pos_make(89, 129)) && kd_inv_count(hero, KD_I_LOG) == 4);
-    KD_CHECK(t, kd_sts_walk_to(g, KD_MAP_OVERWORLD, kd_pos_make(91, 128), 0, 40) && craft(g, "raft"));
-    if (kd_inv_count(hero, KD_I_LOG)) kd_test_printf(t, "  raft: %s", kd_st_said(g));
-    kd_pos raft = kd_pos_nowhere();
-    for (int d = 0; d < 8; d++) {
-        kd_pos p = kd_pos_make(kd_pos_x(hero->pos) + kd_dir_dx[d], kd_pos_y(hero->pos) + kd_dir_dy[d]);
-        if (kd_map_object(kd_game_map_at(g, KD_MAP_OVERWORLD), kd_pos_x(p), kd_pos_y(p)) == KD_O_RAFT && p != kd_pos_make(92, 129)) raft = p;
+    // Four logs are more than the runner's pack will bear: big Orrun takes
+    // Tessel's rope from her, leaves his loose stones on the walk, carries
+    // the logs and lashes the raft himself.
+    int big = -1;
+    for (int i = 0; i < g->party.count; i++) {
+        Entity *m = kd_entity_get(g, g->party.member[i]);
+        if (m && m->npc == KD_N_ORRUN && kd_entity_can_act(m)) big = i;
     }
+    if (big >= 0 && !kd_inv_fits(hero, KD_I_LOG, 4)) {
+        Entity *o = kd_entity_get(g, g->party.member[big]);
+        fight_off(g);
+        KD_CHECK(t, kd_party_set_solo(g, 0));
+        kd_sts_walk_to(g, KD_MAP_OVERWORLD, o->pos, 1, 20);
+        KD_CHECK(t, kd_sts_act(g, KD_V_GIVE, o->pos, kd_sts_slot(hero, KD_I_ROPE)) != KD_R_REFUSED);
+        KD_CHECK(t, kd_party_set_solo(g, big));
+        for (int item : {KD_I_OBSIDIAN_CHUNK, KD_I_HAMMERSTONE, KD_I_STONE}) {
+            if (kd_inv_fits(o, KD_I_LOG, 4)) break;
+            Action drop = kd_action_at(KD_V_DROP, o->pos);
+            drop.slot = (int16_t)kd_sts_slot(o, item);
+            drop.count = 0;
+            if (drop.slot >= 0) kd_game_act(g, &drop);
+        }
+        KD_CHECK(t, pick_up(g, KD_MAP_OVERWORLD, kd_pos_make(89, 129)) && kd_inv_count(o, KD_I_LOG) == 4);
+        KD_CHECK(t, kd_sts_walk_to(g, KD_MAP_OVERWORLD, kd_pos_make(91, 128), 0, 40) && craft(g, "raft"));
+        if (kd_inv_count(o, KD_I_LOG)) kd_test_printf(t, "  raft: %s", kd_st_said(g));
+        kd_party_set_solo(g, -1);
+        kd_sts_walk_to(g, KD_MAP_OVERWORLD, kd_pos_make(91, 128), 1, 40);
+    } else {
+        KD_CHECK(t, pick_up(g, KD_MAP_OVERWORLD, kd_pos_make(89, 129)) && kd_inv_count(hero, KD_I_LOG) == 4);
+        KD_CHECK(t, kd_sts_walk_to(g, KD_MAP_OVERWORLD, kd_pos_make(91, 128), 0, 40) && craft(g, "raft"));
+        if (kd_inv_count(hero, KD_I_LOG)) kd_test_printf(t, "  raft: %s", kd_st_said(g));
+    }
+    // The new raft lies on the water by the building place (Hadda's own is
+    // the one at (92,129)); the runner steps up to it.
+    kd_pos raft = kd_pos_nowhere();
+    for (int y = 126; y <= 130; y++)
+        for (int x = 89; x <= 93; x++)
+            if (kd_map_object(kd_game_map_at(g, KD_MAP_OVERWORLD), x, y) == KD_O_RAFT && kd_pos_make(x, y) != kd_pos_make(92, 129))
+                raft = kd_pos_make(x, y);
+    if (raft != kd_pos_nowhere()) kd_sts_walk_to(g, KD_MAP_OVERWORLD, raft, 1, 40);
     KD_CHECK(t, raft != kd_pos_nowhere() && kd_sts_act(g, KD_V_USE, raft) == KD_R_TURN);
     KD_CHECK(t, hero->pos == kd_pos_make(100, 147));
     ready_for_the_dark(g);
