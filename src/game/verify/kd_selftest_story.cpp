@@ -673,9 +673,43 @@ static void spend_points(Game *g, Entity *hero) {
     }
 }
 
+// A beast's meat and a nest's eggs are food for the road: what lies loose
+// and wild near the leader is picked up when no foe is near, and raw meat is
+// roasted whenever the party stands by a fire or a hearth.
+static bool foraging = false, hunting = false;
+
+static bool wild_food(int item) {
+    return item == KD_I_RAW_MEAT || item == KD_I_EGG || item == KD_I_RAW_FISH || item == KD_I_BERRIES || item == KD_I_TUBER;
+}
+
+static void forage(Game *g) {
+    Entity *l = kd_game_leader(g);
+    if (!hunting || foraging || !l || kd_game_enemy_near(g, 12)) return;
+    foraging = true;
+    for (int i = 0; i < g->ground_count; i++) {
+        const GroundStack &s = g->ground[i];
+        if (!wild_food(s.item) || s.map != l->map || (s.flags & (KD_GS_FIXED | KD_GS_OWNED))) continue;
+        if (kd_dist(s.pos, l->pos) > 8 || !kd_inv_fits(l, s.item, s.count)) continue;
+        if (!kd_sts_walk_to(g, l->map, s.pos, 1, 16)) continue;
+        Action get = kd_action_at(KD_V_GET, s.pos);
+        get.ground = (int16_t)i;
+        kd_game_act(g, &get);
+        l = kd_game_leader(g);
+        if (!l || kd_game_enemy_near(g, 12)) break;
+    }
+    if (l && kd_party_count_item(g, KD_I_RAW_MEAT) > 0 && kd_rest_fire_near(g)) {
+        Action a = kd_action(KD_V_CRAFT);
+        a.arg = (int16_t)kd_recipe_find("roast_meat");
+        for (int k = 0; k < 12 && kd_inv_count(l, KD_I_RAW_MEAT) > 0; k++)
+            if (kd_game_act(g, &a) == KD_R_REFUSED) break;
+    }
+    foraging = false;
+}
+
 static void tend(Game *g) {
     Entity *hero = kd_entity_get(g, kd_game_hero(g));
     if (!hero || g->game_over || g->talk.active) return;
+    forage(g);
     if (seasoned_now && !getenv("KD_NO_BODY")) {
         hero->hp = hero->hp_max = 2000;
         hero->attr[KD_ATTR_MIGHT] = 30;
@@ -902,6 +936,7 @@ void route(Game *g, std::initializer_list<kd_pos> points) {
 // The Drowned Temple: a raft launched from Reedmere's shore to the isle, the
 // levers thrown west, east, north, and the River Key taken from the dry isle.
 void river_key(KdTest *t, Game *g, Entity *hero) {
+    hunting = true;
     seasoned_now = true;
     seasoned(hero);
     const int T = KD_MAP_DROWNED_TEMPLE;
@@ -929,6 +964,7 @@ void river_key(KdTest *t, Game *g, Entity *hero) {
         KD_CHECK(t, kd_party_set_solo(g, 0));
         kd_sts_walk_to(g, KD_MAP_OVERWORLD, o->pos, 1, 20);
         KD_CHECK(t, kd_sts_act(g, KD_V_GIVE, o->pos, kd_sts_slot(hero, KD_I_ROPE)) != KD_R_REFUSED);
+        if (!kd_inv_count(o, KD_I_ROPE)) kd_test_printf(t, "  rope: %s; orrun hp %d dist %d", kd_st_said(g), o->hp, kd_dist(o->pos, hero->pos));
         KD_CHECK(t, kd_party_set_solo(g, big));
         for (int item : {KD_I_OBSIDIAN_CHUNK, KD_I_HAMMERSTONE, KD_I_STONE}) {
             if (kd_inv_fits(o, KD_I_LOG, 4)) break;
@@ -1024,8 +1060,18 @@ bool push_block(Game *g, int map, int x, int y, int dx, int dy) {
 void root_key(KdTest *t, Game *g, Entity *hero) {
     seasoned(hero);
     const int V = KD_MAP_ROOT_VAULT;
-    route(g, {kd_pos_make(88, 110), kd_pos_make(84, 99), kd_pos_make(76, 98), kd_pos_make(62, 112), kd_pos_make(56, 125), kd_pos_make(46, 133), kd_pos_make(42, 142), kd_pos_make(40, 150)});
-    KD_CHECK(t, kd_sts_walk_to(g, KD_MAP_OVERWORLD, kd_pos_make(30, 154), 6, 200));
+    // A runner who falls on the road wakes by a hearth and sets out again.
+    for (int tries = 0; tries < 3 && kd_dist(hero->pos, kd_pos_make(30, 154)) > 6; tries++) {
+        route(g, {kd_pos_make(88, 110), kd_pos_make(84, 99), kd_pos_make(76, 98), kd_pos_make(62, 112), kd_pos_make(56, 125), kd_pos_make(46, 133), kd_pos_make(42, 142), kd_pos_make(40, 150)});
+        kd_sts_walk_to(g, KD_MAP_OVERWORLD, kd_pos_make(30, 154), 6, 200);
+    }
+    KD_CHECK(t, kd_dist(hero->pos, kd_pos_make(30, 154)) <= 6);
+    ready_for_the_dark(g);
+    trace(t, g, "vault door");
+    if (kd_dist(hero->pos, kd_pos_make(30, 154)) > 6) {
+        trace(t, g, "root walk");
+        for (int i = 12; i >= 0; i--) kd_test_printf(t, "    | %s", kd_st_said(g, i));
+    }
     MapInstance *ow = kd_game_map_at(g, KD_MAP_OVERWORLD);
     for (int tries = 0; tries < 8 && hero->map == KD_MAP_OVERWORLD; tries++) {
         if (through(g, KD_MAP_OVERWORLD, kd_pos_make(30, 154), V, 30)) break;
@@ -1072,6 +1118,10 @@ void root_key(KdTest *t, Game *g, Entity *hero) {
     }
     KD_CHECK(t, pushed && kd_map_terrain(vm, 32, 19) == KD_T_STONE_FLOOR);
     KD_CHECK(t, kd_sts_walk_to(g, V, kd_pos_make(23, 14), 1, 80));
+    if (kd_dist(hero->pos, kd_pos_make(23, 14)) > 1) {
+        trace(t, g, "vault roots");
+        for (int i = 12; i >= 0; i--) kd_test_printf(t, "    | %s", kd_st_said(g, i));
+    }
     KD_CHECK(t, kd_sts_act(g, KD_V_USE, kd_pos_make(23, 14), kd_sts_slot(hero, KD_I_TORCH)) != KD_R_REFUSED);
     KD_CHECK(t, kd_sts_walk_to(g, V, kd_pos_make(18, 10), 1, 40) && take_from(g, kd_pos_make(18, 10)));
     KD_CHECK(t, kd_flag(g, KD_F_HELD_ROOT) && kd_counter(g, KD_K_KEYS) == 3 && kd_quest_stage(g, KD_Q_MAIN) == 3);
@@ -1259,6 +1309,7 @@ void opening_played(KdTest *t, uint32_t seed, bool deep) {
     to_the_heart(t, g, hero, deep);
     trace(t, g, "end");
     seasoned_now = false;
+    hunting = false;
     kd_game_free(g);
 }
 
