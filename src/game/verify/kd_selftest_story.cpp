@@ -1040,6 +1040,12 @@ void river_key(KdTest *t, Game *g, Entity *hero) {
         kd_party_set_solo(g, -1);
     }
     KD_CHECK(t, kd_inv_count(hero, KD_I_STONE_AXE) == 1);
+    // The axe bites deeper than her stake: she fights with it from here.
+    {
+        Action on = kd_action(KD_V_EQUIP);
+        on.slot = (int16_t)kd_sts_slot(hero, KD_I_STONE_AXE);
+        KD_CHECK(t, on.slot >= 0 && kd_game_act(g, &on) != KD_R_REFUSED && hero->equip[KD_SLOT_MAIN] == KD_I_STONE_AXE);
+    }
     for (int npc : {KD_N_SESH_ILA, KD_N_MADDEK, KD_N_ORRUN}) {
         if (in_party(g, npc)) KD_CHECK(t, talk_there(g, npc, "leave", 40) && !in_party(g, npc));
         if (in_party(g, npc)) {
