@@ -1123,13 +1123,27 @@ void root_key(KdTest *t, Game *g, Entity *hero) {
         pushed = push_block(g, V, 32, by, 0, -1);
     }
     KD_CHECK(t, pushed && kd_map_terrain(vm, 32, 19) == KD_T_STONE_FLOOR);
-    KD_CHECK(t, kd_sts_walk_to(g, V, kd_pos_make(23, 14), 1, 80));
-    if (kd_dist(hero->pos, kd_pos_make(23, 14)) > 1) {
-        trace(t, g, "vault roots");
-        for (int i = 12; i >= 0; i--) kd_test_printf(t, "    | %s", kd_st_said(g, i));
+    // The roots burnt and the key lifted. A runner who falls in the dark
+    // wakes by a hearth, camps, walks back and goes in again: the bridge and
+    // whatever is burnt stay as she left them.
+    for (int tries = 0; tries < 4 && !kd_flag(g, KD_F_HELD_ROOT); tries++) {
+        if (hero->map != V) {
+            ready_for_the_dark(g);
+            route(g, {kd_pos_make(84, 99), kd_pos_make(76, 98), kd_pos_make(62, 112), kd_pos_make(56, 125), kd_pos_make(46, 133), kd_pos_make(42, 142), kd_pos_make(40, 150)});
+            kd_sts_walk_to(g, KD_MAP_OVERWORLD, kd_pos_make(30, 154), 1, 200);
+            ready_for_the_dark(g);
+            if (!through(g, KD_MAP_OVERWORLD, kd_pos_make(30, 154), V, 30)) continue;
+            for (kd_pos w : {kd_pos_make(32, 23), kd_pos_make(32, 21), kd_pos_make(32, 19), kd_pos_make(32, 17)})
+                kd_sts_walk_to(g, V, w, 0, 60);
+        }
+        if (kd_map_object(vm, 23, 14) != KD_O_NONE && kd_sts_walk_to(g, V, kd_pos_make(23, 14), 1, 80))
+            kd_sts_act(g, KD_V_USE, kd_pos_make(23, 14), kd_sts_slot(hero, KD_I_TORCH));
+        if (kd_sts_walk_to(g, V, kd_pos_make(18, 10), 1, 40)) take_from(g, kd_pos_make(18, 10));
+        if (!kd_flag(g, KD_F_HELD_ROOT)) {
+            trace(t, g, "vault key");
+            for (int i = 6; i >= 0; i--) kd_test_printf(t, "    | %s", kd_st_said(g, i));
+        }
     }
-    KD_CHECK(t, kd_sts_act(g, KD_V_USE, kd_pos_make(23, 14), kd_sts_slot(hero, KD_I_TORCH)) != KD_R_REFUSED);
-    KD_CHECK(t, kd_sts_walk_to(g, V, kd_pos_make(18, 10), 1, 40) && take_from(g, kd_pos_make(18, 10)));
     KD_CHECK(t, kd_flag(g, KD_F_HELD_ROOT) && kd_counter(g, KD_K_KEYS) == 3 && kd_quest_stage(g, KD_Q_MAIN) == 3);
     // Back over the bridge of blocks, keeping to it, and the party together again.
     for (kd_pos w : {kd_pos_make(32, 17), kd_pos_make(32, 19), kd_pos_make(32, 21), kd_pos_make(32, 23)})
