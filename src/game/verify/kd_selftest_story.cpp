@@ -1177,6 +1177,7 @@ void to_the_heart(KdTest *t, Game *g, Entity *hero, bool deep) {
     if (!kd_flag(g, KD_F_COURT_OPEN)) kd_test_printf(t, "  to Hesk: stopped at %d:(%d,%d) %s", hero->map, kd_pos_x(hero->pos), kd_pos_y(hero->pos), kd_st_said(g));
     KD_CHECK(t, kd_map_state(kd_game_map_at(g, KD_MAP_OVERWORLD), 112, 48) & KD_OS_OPEN);
     KD_CHECK(t, kd_map_state(kd_game_map_at(g, KD_MAP_OVERWORLD), 106, 52) & KD_OS_OPEN);
+    ready_for_the_dark(g);
     KD_CHECK(t, through(g, KD_MAP_OVERWORLD, kd_pos_make(106, 56), H, 120));
     KD_CHECK(t, kd_quest_stage(g, KD_Q_MAIN) == 5);
     static const int sockets[3][3] = {{9, 7, KD_I_KEY_RIVER}, {34, 9, KD_I_KEY_SKY}, {7, 40, KD_I_KEY_ROOT}};
@@ -1204,6 +1205,15 @@ void to_the_heart(KdTest *t, Game *g, Entity *hero, bool deep) {
         kd_sts_walk_to(g, H, w, 0, 60);
     for (int i = 0; i < 300 && !kd_flag(g, KD_F_IRREK_YIELDED); i++) {
         seasoned(hero);
+        // Fallen, she wakes by a hearth: a camp, the road back to the court
+        // and down the stair, and at him again.
+        if (hero->map != H) {
+            ready_for_the_dark(g);
+            route(g, {kd_pos_make(100, 80), kd_pos_make(106, 62)});
+            ready_for_the_dark(g);
+            if (!through(g, KD_MAP_OVERWORLD, kd_pos_make(106, 56), H, 120)) continue;
+            for (kd_pos w : {kd_pos_make(24, 24), kd_pos_make(24, 20)}) kd_sts_walk_to(g, H, w, 0, 60);
+        }
         Entity *ir = kd_sts_person(g, KD_N_IRREK);
         kd_pos at = ir ? ir->pos : kd_pos_make(24, 11);
         if (!kd_sts_walk_to(g, H, at, 1, 20)) continue;
@@ -1211,6 +1221,7 @@ void to_the_heart(KdTest *t, Game *g, Entity *hero, bool deep) {
     }
     KD_CHECK(t, kd_flag(g, KD_F_IRREK_YIELDED) && kd_quest_stage(g, KD_Q_MAIN) == 6);
     if (!kd_flag(g, KD_F_IRREK_YIELDED)) {
+        for (int i = 30; i >= 0; i--) kd_test_printf(t, "    | %s", kd_st_said(g, i));
         Entity *ir = kd_sts_person(g, KD_N_IRREK);
         kd_test_printf(t, "  Irrek: %s at %d:(%d,%d) hp %d; runner at (%d,%d): %s", ir ? "here" : "gone", ir ? ir->map : -1,
                        ir ? kd_pos_x(ir->pos) : -1, ir ? kd_pos_y(ir->pos) : -1, ir ? ir->hp : 0, kd_pos_x(hero->pos),
