@@ -661,9 +661,10 @@ static bool someone_hurt(const Game *g) {
     return false;
 }
 
-// Both runs are given a seasoned body from the road to the Drowned Temple on
-// (see seasoned()): the tending keeps it up through new levels.
+// The open door's run is given a seasoned body from the road to the Drowned
+// Temple on (see seasoned()): the tending keeps it up through new levels.
 static bool seasoned_now = false;
+static bool body_given = false;  // this run is given the seasoned body at all
 
 // A new level's points: Might first, for a runner who must win her fights
 // with a stake and a sling, then Grace.
@@ -710,7 +711,7 @@ static void tend(Game *g) {
     Entity *hero = kd_entity_get(g, kd_game_hero(g));
     if (!hero || g->game_over || g->talk.active) return;
     forage(g);
-    if (seasoned_now && !getenv("KD_NO_BODY")) {
+    if (seasoned_now && body_given) {
         hero->hp = hero->hp_max = 2000;
         hero->attr[KD_ATTR_MIGHT] = 30;
     }
@@ -805,15 +806,15 @@ bool talk_there(Game *g, int npc, const char *words, int steps) {
     return kd_st_talk(g, npc, words);
 }
 
-// A seasoned runner's body, given when the runner comes down from the Sky
-// Stair for the Drowned Temple, and kept up by the careful player's tending
-// (a new level works the maxima out afresh). The opening and the Sky Stair
-// are won by the company's own strength; what is left given is this body
-// from there on: the packs cannot feed a company of four any farther, and a
-// runner alone at her level cannot win the temple's wolves. No item, flag or
-// stage is given.
+// A seasoned runner's body, given to the runner of the open door only, when
+// she comes down from the Sky Stair for the Drowned Temple, and kept up by the
+// careful player's tending (a new level works the maxima out afresh). That
+// valley's company comes off the Sky Stair starving and beaten, and it cannot
+// yet be fed or carried farther by play. The runner of the long sleep is given
+// nothing: she hunts and roasts, carries what she can, and when she falls she
+// wakes by a hearth and goes back. No item, flag or stage is given to either.
 void seasoned(Entity *hero) {
-    if (getenv("KD_NO_BODY")) return;
+    if (!body_given) return;
     hero->hp = hero->hp_max = 2000;
     hero->attr[KD_ATTR_MIGHT] = 30;
 }
@@ -1008,7 +1009,7 @@ void river_key(KdTest *t, Game *g, Entity *hero) {
     KD_CHECK(t, kd_sts_walk_to(g, KD_MAP_OVERWORLD, kd_pos_make(100, 148), 1, 10) && kd_sts_act(g, KD_V_USE, kd_pos_make(100, 148)) == KD_R_TURN);
     KD_CHECK(t, hero->pos == kd_pos_make(91, 128));
     // The company stays at Reedmere: the packs are empty of food, and the
-    // runner goes on alone (from here the body is still a seasoned one).
+    // runner goes on alone.
     // A fallen friend is raised by a night's camp before the farewells.
     // Off the plank walk onto firm ground, and a camp there raises whoever fell.
     route(g, {kd_pos_make(88, 110)});
@@ -1144,6 +1145,7 @@ void root_key(KdTest *t, Game *g, Entity *hero) {
             for (int i = 6; i >= 0; i--) kd_test_printf(t, "    | %s", kd_st_said(g, i));
         }
     }
+    KD_CHECK(t, kd_map_object(vm, 23, 14) == KD_O_NONE);
     KD_CHECK(t, kd_flag(g, KD_F_HELD_ROOT) && kd_counter(g, KD_K_KEYS) == 3 && kd_quest_stage(g, KD_Q_MAIN) == 3);
     // Back over the bridge of blocks, keeping to it, and the party together again.
     for (kd_pos w : {kd_pos_make(32, 17), kd_pos_make(32, 19), kd_pos_make(32, 21), kd_pos_make(32, 23)})
@@ -1251,9 +1253,10 @@ void to_the_heart(KdTest *t, Game *g, Entity *hero, bool deep) {
 // The opening of the main quest, walked and talked: Mara-Ohn sends the runner
 // with the shard, Nehal in Steamhollow makes a caller of her, and Irrek's
 // burnt tally is fetched from behind the stuck slab of the Broken Ward.
-void opening_played(KdTest *t, uint32_t seed, bool deep) {
+void opening_played(KdTest *t, uint32_t seed, bool deep, bool given_body) {
     Game *g = kd_game_new(seed);
     if (!g) return;
+    body_given = given_body;
     Entity *hero = kd_entity_get(g, kd_game_hero(g));
     // What lies about the Meeting Stone for anyone who looks: sticks, stones,
     // vines in a basket and a piece of amber in another.
@@ -1350,8 +1353,10 @@ void kd_st_main_quest_played(KdTest *t) {
     int start = t->failed;
     // Each ending from its own first morning: the same play, two valleys.
     careful_player = true;
-    opening_played(t, 2301, false);
-    opening_played(t, 2302, true);
+    // The open door is still reached with a seasoned body from the Drowned
+    // Temple on (see seasoned()); the long sleep is reached with nothing given.
+    opening_played(t, 2301, false, true);
+    opening_played(t, 2302, true, false);
     careful_player = false;
     kd_test_group_end(t, "story: main quest played by actions to both endings", start);
 }
