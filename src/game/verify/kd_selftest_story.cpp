@@ -1140,7 +1140,7 @@ void root_key(KdTest *t, Game *g, Entity *hero) {
         if (kd_map_object(vm, 23, 14) != KD_O_NONE && kd_sts_walk_to(g, V, kd_pos_make(23, 14), 1, 80))
             kd_sts_act(g, KD_V_USE, kd_pos_make(23, 14), kd_sts_slot(hero, KD_I_TORCH));
         if (kd_sts_walk_to(g, V, kd_pos_make(18, 10), 1, 40)) take_from(g, kd_pos_make(18, 10));
-        if (!kd_flag(g, KD_F_HELD_ROOT)) {
+        if (!kd_flag(g, KD_F_HELD_ROOT) && getenv("KD_STORY_TRACE")) {
             trace(t, g, "vault key");
             for (int i = 6; i >= 0; i--) kd_test_printf(t, "    | %s", kd_st_said(g, i));
         }
