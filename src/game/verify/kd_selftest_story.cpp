@@ -661,9 +661,10 @@ static bool someone_hurt(const Game *g) {
     return false;
 }
 
-// Both runs are given a seasoned body from the road to the Drowned Temple on
-// (see seasoned()): the tending keeps it up through new levels.
+// The open door's run is given a seasoned body from the road to the Drowned
+// Temple on (see seasoned()): the tending keeps it up through new levels.
 static bool seasoned_now = false;
+static bool body_given = false;  // this run is given the seasoned body at all
 
 // A new level's points: Might first, for a runner who must win her fights
 // with a stake and a sling, then Grace.
@@ -673,10 +674,44 @@ static void spend_points(Game *g, Entity *hero) {
     }
 }
 
+// A beast's meat and a nest's eggs are food for the road: what lies loose
+// and wild near the leader is picked up when no foe is near, and raw meat is
+// roasted whenever the party stands by a fire or a hearth.
+static bool foraging = false, hunting = false;
+
+static bool wild_food(int item) {
+    return item == KD_I_RAW_MEAT || item == KD_I_EGG || item == KD_I_RAW_FISH || item == KD_I_BERRIES || item == KD_I_TUBER;
+}
+
+static void forage(Game *g) {
+    Entity *l = kd_game_leader(g);
+    if (!hunting || foraging || !l || kd_game_enemy_near(g, 12)) return;
+    foraging = true;
+    for (int i = 0; i < g->ground_count; i++) {
+        const GroundStack &s = g->ground[i];
+        if (!wild_food(s.item) || s.map != l->map || (s.flags & (KD_GS_FIXED | KD_GS_OWNED))) continue;
+        if (kd_dist(s.pos, l->pos) > 8 || !kd_inv_fits(l, s.item, s.count)) continue;
+        if (!kd_sts_walk_to(g, l->map, s.pos, 1, 16)) continue;
+        Action get = kd_action_at(KD_V_GET, s.pos);
+        get.ground = (int16_t)i;
+        kd_game_act(g, &get);
+        l = kd_game_leader(g);
+        if (!l || kd_game_enemy_near(g, 12)) break;
+    }
+    if (l && kd_party_count_item(g, KD_I_RAW_MEAT) > 0 && kd_rest_fire_near(g)) {
+        Action a = kd_action(KD_V_CRAFT);
+        a.arg = (int16_t)kd_recipe_find("roast_meat");
+        for (int k = 0; k < 12 && kd_inv_count(l, KD_I_RAW_MEAT) > 0; k++)
+            if (kd_game_act(g, &a) == KD_R_REFUSED) break;
+    }
+    foraging = false;
+}
+
 static void tend(Game *g) {
     Entity *hero = kd_entity_get(g, kd_game_hero(g));
     if (!hero || g->game_over || g->talk.active) return;
-    if (seasoned_now) {
+    forage(g);
+    if (seasoned_now && body_given) {
         hero->hp = hero->hp_max = 2000;
         hero->attr[KD_ATTR_MIGHT] = 30;
     }
@@ -771,14 +806,15 @@ bool talk_there(Game *g, int npc, const char *words, int steps) {
     return kd_st_talk(g, npc, words);
 }
 
-// A seasoned runner's body, given when the runner comes down from the Sky
-// Stair for the Drowned Temple, and kept up by the careful player's tending
-// (a new level works the maxima out afresh). The opening and the Sky Stair
-// are won by the company's own strength; what is left given is this body
-// from there on: the packs cannot feed a company of four any farther, and a
-// runner alone at her level cannot win the temple's wolves. No item, flag or
-// stage is given.
+// A seasoned runner's body, given to the runner of the open door only, when
+// she comes down from the Sky Stair for the Drowned Temple, and kept up by the
+// careful player's tending (a new level works the maxima out afresh). That
+// valley's company comes off the Sky Stair starving and beaten, and it cannot
+// yet be fed or carried farther by play. The runner of the long sleep is given
+// nothing: she hunts and roasts, carries what she can, and when she falls she
+// wakes by a hearth and goes back. No item, flag or stage is given to either.
 void seasoned(Entity *hero) {
+    if (!body_given) return;
     hero->hp = hero->hp_max = 2000;
     hero->attr[KD_ATTR_MIGHT] = 30;
 }
@@ -901,6 +937,7 @@ void route(Game *g, std::initializer_list<kd_pos> points) {
 // The Drowned Temple: a raft launched from Reedmere's shore to the isle, the
 // levers thrown west, east, north, and the River Key taken from the dry isle.
 void river_key(KdTest *t, Game *g, Entity *hero) {
+    hunting = true;
     seasoned_now = true;
     seasoned(hero);
     const int T = KD_MAP_DROWNED_TEMPLE;
@@ -914,14 +951,47 @@ void river_key(KdTest *t, Game *g, Entity *hero) {
     // Hadda shows the lashing; her seasoning logs lie on the walk, and with
     // Tessel's rope they make a raft of the runner's own at the water's edge.
     KD_CHECK(t, talk_there(g, KD_N_HADDA, "build", 60));
-    KD_CHECK(t, pick_up(g, KD_MAP_OVERWORLD, kd_pos_make(89, 129)) && kd_inv_count(hero, KD_I_LOG) == 4);
-    KD_CHECK(t, kd_sts_walk_to(g, KD_MAP_OVERWORLD, kd_pos_make(91, 128), 0, 40) && craft(g, "raft"));
-    if (kd_inv_count(hero, KD_I_LOG)) kd_test_printf(t, "  raft: %s", kd_st_said(g));
-    kd_pos raft = kd_pos_nowhere();
-    for (int d = 0; d < 8; d++) {
-        kd_pos p = kd_pos_make(kd_pos_x(hero->pos) + kd_dir_dx[d], kd_pos_y(hero->pos) + kd_dir_dy[d]);
-        if (kd_map_object(kd_game_map_at(g, KD_MAP_OVERWORLD), kd_pos_x(p), kd_pos_y(p)) == KD_O_RAFT && p != kd_pos_make(92, 129)) raft = p;
+    // Four logs are more than the runner's pack will bear: big Orrun takes
+    // Tessel's rope from her, leaves his loose stones on the walk, carries
+    // the logs and lashes the raft himself.
+    int big = -1;
+    for (int i = 0; i < g->party.count; i++) {
+        Entity *m = kd_entity_get(g, g->party.member[i]);
+        if (m && m->npc == KD_N_ORRUN && kd_entity_can_act(m)) big = i;
     }
+    if (big >= 0 && !kd_inv_fits(hero, KD_I_LOG, 4)) {
+        Entity *o = kd_entity_get(g, g->party.member[big]);
+        fight_off(g);
+        KD_CHECK(t, kd_party_set_solo(g, 0));
+        kd_sts_walk_to(g, KD_MAP_OVERWORLD, o->pos, 1, 20);
+        KD_CHECK(t, kd_sts_act(g, KD_V_GIVE, o->pos, kd_sts_slot(hero, KD_I_ROPE)) != KD_R_REFUSED);
+        if (!kd_inv_count(o, KD_I_ROPE)) kd_test_printf(t, "  rope: %s; orrun hp %d dist %d", kd_st_said(g), o->hp, kd_dist(o->pos, hero->pos));
+        KD_CHECK(t, kd_party_set_solo(g, big));
+        for (int item : {KD_I_OBSIDIAN_CHUNK, KD_I_HAMMERSTONE, KD_I_STONE}) {
+            if (kd_inv_fits(o, KD_I_LOG, 4)) break;
+            Action drop = kd_action_at(KD_V_DROP, o->pos);
+            drop.slot = (int16_t)kd_sts_slot(o, item);
+            drop.count = 0;
+            if (drop.slot >= 0) kd_game_act(g, &drop);
+        }
+        KD_CHECK(t, pick_up(g, KD_MAP_OVERWORLD, kd_pos_make(89, 129)) && kd_inv_count(o, KD_I_LOG) == 4);
+        KD_CHECK(t, kd_sts_walk_to(g, KD_MAP_OVERWORLD, kd_pos_make(91, 128), 0, 40) && craft(g, "raft"));
+        if (kd_inv_count(o, KD_I_LOG)) kd_test_printf(t, "  raft: %s", kd_st_said(g));
+        kd_party_set_solo(g, -1);
+        kd_sts_walk_to(g, KD_MAP_OVERWORLD, kd_pos_make(91, 128), 1, 40);
+    } else {
+        KD_CHECK(t, pick_up(g, KD_MAP_OVERWORLD, kd_pos_make(89, 129)) && kd_inv_count(hero, KD_I_LOG) == 4);
+        KD_CHECK(t, kd_sts_walk_to(g, KD_MAP_OVERWORLD, kd_pos_make(91, 128), 0, 40) && craft(g, "raft"));
+        if (kd_inv_count(hero, KD_I_LOG)) kd_test_printf(t, "  raft: %s", kd_st_said(g));
+    }
+    // The new raft lies on the water by the building place (Hadda's own is
+    // the one at (92,129)); the runner steps up to it.
+    kd_pos raft = kd_pos_nowhere();
+    for (int y = 126; y <= 130; y++)
+        for (int x = 89; x <= 93; x++)
+            if (kd_map_object(kd_game_map_at(g, KD_MAP_OVERWORLD), x, y) == KD_O_RAFT && kd_pos_make(x, y) != kd_pos_make(92, 129))
+                raft = kd_pos_make(x, y);
+    if (raft != kd_pos_nowhere()) kd_sts_walk_to(g, KD_MAP_OVERWORLD, raft, 1, 40);
     KD_CHECK(t, raft != kd_pos_nowhere() && kd_sts_act(g, KD_V_USE, raft) == KD_R_TURN);
     KD_CHECK(t, hero->pos == kd_pos_make(100, 147));
     ready_for_the_dark(g);
@@ -939,7 +1009,7 @@ void river_key(KdTest *t, Game *g, Entity *hero) {
     KD_CHECK(t, kd_sts_walk_to(g, KD_MAP_OVERWORLD, kd_pos_make(100, 148), 1, 10) && kd_sts_act(g, KD_V_USE, kd_pos_make(100, 148)) == KD_R_TURN);
     KD_CHECK(t, hero->pos == kd_pos_make(91, 128));
     // The company stays at Reedmere: the packs are empty of food, and the
-    // runner goes on alone (from here the body is still a seasoned one).
+    // runner goes on alone.
     // A fallen friend is raised by a night's camp before the farewells.
     // Off the plank walk onto firm ground, and a camp there raises whoever fell.
     route(g, {kd_pos_make(88, 110)});
@@ -971,6 +1041,12 @@ void river_key(KdTest *t, Game *g, Entity *hero) {
         kd_party_set_solo(g, -1);
     }
     KD_CHECK(t, kd_inv_count(hero, KD_I_STONE_AXE) == 1);
+    // The axe bites deeper than her stake: she fights with it from here.
+    {
+        Action on = kd_action(KD_V_EQUIP);
+        on.slot = (int16_t)kd_sts_slot(hero, KD_I_STONE_AXE);
+        KD_CHECK(t, on.slot >= 0 && kd_game_act(g, &on) != KD_R_REFUSED && hero->equip[KD_SLOT_MAIN] == KD_I_STONE_AXE);
+    }
     for (int npc : {KD_N_SESH_ILA, KD_N_MADDEK, KD_N_ORRUN}) {
         if (in_party(g, npc)) KD_CHECK(t, talk_there(g, npc, "leave", 40) && !in_party(g, npc));
         if (in_party(g, npc)) {
@@ -991,8 +1067,18 @@ bool push_block(Game *g, int map, int x, int y, int dx, int dy) {
 void root_key(KdTest *t, Game *g, Entity *hero) {
     seasoned(hero);
     const int V = KD_MAP_ROOT_VAULT;
-    route(g, {kd_pos_make(88, 110), kd_pos_make(84, 99), kd_pos_make(76, 98), kd_pos_make(62, 112), kd_pos_make(56, 125), kd_pos_make(46, 133), kd_pos_make(42, 142), kd_pos_make(40, 150)});
-    KD_CHECK(t, kd_sts_walk_to(g, KD_MAP_OVERWORLD, kd_pos_make(30, 154), 6, 200));
+    // A runner who falls on the road wakes by a hearth and sets out again.
+    for (int tries = 0; tries < 3 && kd_dist(hero->pos, kd_pos_make(30, 154)) > 6; tries++) {
+        route(g, {kd_pos_make(88, 110), kd_pos_make(84, 99), kd_pos_make(76, 98), kd_pos_make(62, 112), kd_pos_make(56, 125), kd_pos_make(46, 133), kd_pos_make(42, 142), kd_pos_make(40, 150)});
+        kd_sts_walk_to(g, KD_MAP_OVERWORLD, kd_pos_make(30, 154), 6, 200);
+    }
+    KD_CHECK(t, kd_dist(hero->pos, kd_pos_make(30, 154)) <= 6);
+    ready_for_the_dark(g);
+    trace(t, g, "vault door");
+    if (kd_dist(hero->pos, kd_pos_make(30, 154)) > 6) {
+        trace(t, g, "root walk");
+        for (int i = 12; i >= 0; i--) kd_test_printf(t, "    | %s", kd_st_said(g, i));
+    }
     MapInstance *ow = kd_game_map_at(g, KD_MAP_OVERWORLD);
     for (int tries = 0; tries < 8 && hero->map == KD_MAP_OVERWORLD; tries++) {
         if (through(g, KD_MAP_OVERWORLD, kd_pos_make(30, 154), V, 30)) break;
@@ -1038,9 +1124,28 @@ void root_key(KdTest *t, Game *g, Entity *hero) {
         pushed = push_block(g, V, 32, by, 0, -1);
     }
     KD_CHECK(t, pushed && kd_map_terrain(vm, 32, 19) == KD_T_STONE_FLOOR);
-    KD_CHECK(t, kd_sts_walk_to(g, V, kd_pos_make(23, 14), 1, 80));
-    KD_CHECK(t, kd_sts_act(g, KD_V_USE, kd_pos_make(23, 14), kd_sts_slot(hero, KD_I_TORCH)) != KD_R_REFUSED);
-    KD_CHECK(t, kd_sts_walk_to(g, V, kd_pos_make(18, 10), 1, 40) && take_from(g, kd_pos_make(18, 10)));
+    // The roots burnt and the key lifted. A runner who falls in the dark
+    // wakes by a hearth, camps, walks back and goes in again: the bridge and
+    // whatever is burnt stay as she left them.
+    for (int tries = 0; tries < 4 && !kd_flag(g, KD_F_HELD_ROOT); tries++) {
+        if (hero->map != V) {
+            ready_for_the_dark(g);
+            route(g, {kd_pos_make(84, 99), kd_pos_make(76, 98), kd_pos_make(62, 112), kd_pos_make(56, 125), kd_pos_make(46, 133), kd_pos_make(42, 142), kd_pos_make(40, 150)});
+            kd_sts_walk_to(g, KD_MAP_OVERWORLD, kd_pos_make(30, 154), 1, 200);
+            ready_for_the_dark(g);
+            if (!through(g, KD_MAP_OVERWORLD, kd_pos_make(30, 154), V, 30)) continue;
+            for (kd_pos w : {kd_pos_make(32, 23), kd_pos_make(32, 21), kd_pos_make(32, 19), kd_pos_make(32, 17)})
+                kd_sts_walk_to(g, V, w, 0, 60);
+        }
+        if (kd_map_object(vm, 23, 14) != KD_O_NONE && kd_sts_walk_to(g, V, kd_pos_make(23, 14), 1, 80))
+            kd_sts_act(g, KD_V_USE, kd_pos_make(23, 14), kd_sts_slot(hero, KD_I_TORCH));
+        if (kd_sts_walk_to(g, V, kd_pos_make(18, 10), 1, 40)) take_from(g, kd_pos_make(18, 10));
+        if (!kd_flag(g, KD_F_HELD_ROOT) && getenv("KD_STORY_TRACE")) {
+            trace(t, g, "vault key");
+            for (int i = 6; i >= 0; i--) kd_test_printf(t, "    | %s", kd_st_said(g, i));
+        }
+    }
+    KD_CHECK(t, kd_map_object(vm, 23, 14) == KD_O_NONE);
     KD_CHECK(t, kd_flag(g, KD_F_HELD_ROOT) && kd_counter(g, KD_K_KEYS) == 3 && kd_quest_stage(g, KD_Q_MAIN) == 3);
     // Back over the bridge of blocks, keeping to it, and the party together again.
     for (kd_pos w : {kd_pos_make(32, 17), kd_pos_make(32, 19), kd_pos_make(32, 21), kd_pos_make(32, 23)})
@@ -1074,6 +1179,7 @@ void to_the_heart(KdTest *t, Game *g, Entity *hero, bool deep) {
     if (!kd_flag(g, KD_F_COURT_OPEN)) kd_test_printf(t, "  to Hesk: stopped at %d:(%d,%d) %s", hero->map, kd_pos_x(hero->pos), kd_pos_y(hero->pos), kd_st_said(g));
     KD_CHECK(t, kd_map_state(kd_game_map_at(g, KD_MAP_OVERWORLD), 112, 48) & KD_OS_OPEN);
     KD_CHECK(t, kd_map_state(kd_game_map_at(g, KD_MAP_OVERWORLD), 106, 52) & KD_OS_OPEN);
+    ready_for_the_dark(g);
     KD_CHECK(t, through(g, KD_MAP_OVERWORLD, kd_pos_make(106, 56), H, 120));
     KD_CHECK(t, kd_quest_stage(g, KD_Q_MAIN) == 5);
     static const int sockets[3][3] = {{9, 7, KD_I_KEY_RIVER}, {34, 9, KD_I_KEY_SKY}, {7, 40, KD_I_KEY_ROOT}};
@@ -1101,6 +1207,15 @@ void to_the_heart(KdTest *t, Game *g, Entity *hero, bool deep) {
         kd_sts_walk_to(g, H, w, 0, 60);
     for (int i = 0; i < 300 && !kd_flag(g, KD_F_IRREK_YIELDED); i++) {
         seasoned(hero);
+        // Fallen, she wakes by a hearth: a camp, the road back to the court
+        // and down the stair, and at him again.
+        if (hero->map != H) {
+            ready_for_the_dark(g);
+            route(g, {kd_pos_make(100, 80), kd_pos_make(106, 62)});
+            ready_for_the_dark(g);
+            if (!through(g, KD_MAP_OVERWORLD, kd_pos_make(106, 56), H, 120)) continue;
+            for (kd_pos w : {kd_pos_make(24, 24), kd_pos_make(24, 20)}) kd_sts_walk_to(g, H, w, 0, 60);
+        }
         Entity *ir = kd_sts_person(g, KD_N_IRREK);
         kd_pos at = ir ? ir->pos : kd_pos_make(24, 11);
         if (!kd_sts_walk_to(g, H, at, 1, 20)) continue;
@@ -1108,6 +1223,7 @@ void to_the_heart(KdTest *t, Game *g, Entity *hero, bool deep) {
     }
     KD_CHECK(t, kd_flag(g, KD_F_IRREK_YIELDED) && kd_quest_stage(g, KD_Q_MAIN) == 6);
     if (!kd_flag(g, KD_F_IRREK_YIELDED)) {
+        for (int i = 30; i >= 0; i--) kd_test_printf(t, "    | %s", kd_st_said(g, i));
         Entity *ir = kd_sts_person(g, KD_N_IRREK);
         kd_test_printf(t, "  Irrek: %s at %d:(%d,%d) hp %d; runner at (%d,%d): %s", ir ? "here" : "gone", ir ? ir->map : -1,
                        ir ? kd_pos_x(ir->pos) : -1, ir ? kd_pos_y(ir->pos) : -1, ir ? ir->hp : 0, kd_pos_x(hero->pos),
@@ -1137,9 +1253,10 @@ void to_the_heart(KdTest *t, Game *g, Entity *hero, bool deep) {
 // The opening of the main quest, walked and talked: Mara-Ohn sends the runner
 // with the shard, Nehal in Steamhollow makes a caller of her, and Irrek's
 // burnt tally is fetched from behind the stuck slab of the Broken Ward.
-void opening_played(KdTest *t, uint32_t seed, bool deep) {
+void opening_played(KdTest *t, uint32_t seed, bool deep, bool given_body) {
     Game *g = kd_game_new(seed);
     if (!g) return;
+    body_given = given_body;
     Entity *hero = kd_entity_get(g, kd_game_hero(g));
     // What lies about the Meeting Stone for anyone who looks: sticks, stones,
     // vines in a basket and a piece of amber in another.
@@ -1226,6 +1343,7 @@ void opening_played(KdTest *t, uint32_t seed, bool deep) {
     to_the_heart(t, g, hero, deep);
     trace(t, g, "end");
     seasoned_now = false;
+    hunting = false;
     kd_game_free(g);
 }
 
@@ -1235,8 +1353,10 @@ void kd_st_main_quest_played(KdTest *t) {
     int start = t->failed;
     // Each ending from its own first morning: the same play, two valleys.
     careful_player = true;
-    opening_played(t, 2301, false);
-    opening_played(t, 2302, true);
+    // The open door is still reached with a seasoned body from the Drowned
+    // Temple on (see seasoned()); the long sleep is reached with nothing given.
+    opening_played(t, 2301, false, true);
+    opening_played(t, 2302, true, false);
     careful_player = false;
     kd_test_group_end(t, "story: main quest played by actions to both endings", start);
 }
