@@ -108,6 +108,19 @@ void keys_and_quake(KdTest *t, Game *g, Entity *hero) {
     KD_CHECK(t, kd_counter(g, KD_K_KEYS) == 3 && kd_quest_stage(g, KD_Q_MAIN) == 3);
 }
 
+// The hero, a caller with the shard at her neck and a chime-stone to give,
+// sings the Opening Song at the Sluice Heart.
+void sing_opening_song(KdTest *t, Game *g, Entity *hero) {
+    kd_move_party(g, KD_MAP_SLUICE_HALLS, 24, 17);
+    hero->flags |= KD_EF_CALLER;
+    hero->rites |= KD_RITE_BIT(KD_RITE_OPENING_SONG);
+    hero->equip[KD_SLOT_NECK] = KD_I_HEARTGLASS_SHARD;
+    kd_inv_add(hero, KD_I_CHIME_STONE, 1);
+    hero->fp_max = kd_max(hero->fp_max, 30);
+    hero->fp = hero->fp_max;
+    KD_CHECK(t, kd_sts_act(g, KD_V_INVOKE, P(24, 16), -1, KD_RITE_OPENING_SONG) == KD_R_TURN);
+}
+
 // Nehal's song moves the story on: the slab under Kesh-Tor opens, Irrek goes
 // down to the Heart once, and the Halls move the quest to stage 5.
 void song_and_irrek(KdTest *t, Game *g, Entity *hero) {
@@ -127,14 +140,7 @@ void song_and_irrek(KdTest *t, Game *g, Entity *hero) {
 
     // The song sung at the Heart while Irrek still stands wakes nothing: the
     // Heart answers only after he yields, and the lever waits for it.
-    kd_move_party(g, KD_MAP_SLUICE_HALLS, 24, 17);
-    hero->flags |= KD_EF_CALLER;
-    hero->rites |= KD_RITE_BIT(KD_RITE_OPENING_SONG);
-    hero->equip[KD_SLOT_NECK] = KD_I_HEARTGLASS_SHARD;
-    kd_inv_add(hero, KD_I_CHIME_STONE, 1);
-    hero->fp_max = kd_max(hero->fp_max, 30);
-    hero->fp = hero->fp_max;
-    KD_CHECK(t, kd_sts_act(g, KD_V_INVOKE, P(24, 16), -1, KD_RITE_OPENING_SONG) == KD_R_TURN);
+    sing_opening_song(t, g, hero);
     KD_CHECK(t, kd_quest_stage(g, KD_Q_MAIN) == 5 && !kd_flag(g, KD_F_IRREK_YIELDED));
     KD_CHECK(t, !kd_flag(g, KD_F_HEART_SUNG) && !(kd_map_state(kd_game_map_at(g, KD_MAP_SLUICE_HALLS), 24, 14) & KD_OS_OPEN));
     KD_CHECK(t, kd_st_said_lately(g, "The shard sings, and the Heart hums in your teeth. Something here still stands between you and it.", 6));
@@ -169,14 +175,7 @@ void sockets(KdTest *t, Game *g, Entity *hero) {
 }
 
 void sing_to_heart(KdTest *t, Game *g, Entity *hero) {
-    kd_move_party(g, KD_MAP_SLUICE_HALLS, 24, 17);
-    hero->flags |= KD_EF_CALLER;
-    hero->rites |= KD_RITE_BIT(KD_RITE_OPENING_SONG);
-    hero->equip[KD_SLOT_NECK] = KD_I_HEARTGLASS_SHARD;
-    kd_inv_add(hero, KD_I_CHIME_STONE, 1);
-    hero->fp_max = kd_max(hero->fp_max, 30);
-    hero->fp = hero->fp_max;
-    KD_CHECK(t, kd_sts_act(g, KD_V_INVOKE, P(24, 16), -1, KD_RITE_OPENING_SONG) == KD_R_TURN);
+    sing_opening_song(t, g, hero);
     KD_CHECK(t, kd_flag(g, KD_F_HEART_SUNG));
     KD_CHECK(t, kd_map_state(kd_game_map_at(g, KD_MAP_SLUICE_HALLS), 24, 14) & KD_OS_OPEN);
 }
