@@ -5,7 +5,10 @@
 #include "app/kd_app.h"
 #include "app/kd_shot.h"
 #include "core/kd_game.h"
+#include "rules/kd_hooks.h"
 #include "rules/kd_newgame.h"
+#include "skills/kd_skills.h"
+#include "story/kd_story.h"
 #include "present/kd_hud.h"
 #include "present/kd_input.h"
 #include "present/kd_panels.h"
@@ -136,4 +139,22 @@ class Play : public ::testing::Test {
     const UiState *ui() { return kd_ui_state(); }
     App app;
     Game *g = nullptr;
+};
+
+// The whole game as the program plays it: the skills and the story answer.
+// The hooks go back to what the tests before found, for the tests after.
+class PlayWhole : public Play {
+  protected:
+    void SetUp() override {
+        before = *kd_rules_hooks();
+        kd_skills_install();
+        kd_story_install();
+        Play::SetUp();
+    }
+    void TearDown() override {
+        Play::TearDown();
+        kd_rules_set_hooks(nullptr);
+        kd_rules_set_hooks(&before);
+    }
+    RulesHooks before = {};
 };

@@ -48,19 +48,8 @@ std::string where(const Word &w) {
 }
 
 // The whole game as the program plays it, with its panels drawn off screen.
-class Panels : public Play {
+class Panels : public PlayWhole {
   protected:
-    void SetUp() override {
-        before = *kd_rules_hooks();
-        kd_skills_install();
-        kd_story_install();
-        Play::SetUp();
-    }
-    void TearDown() override {
-        Play::TearDown();
-        kd_rules_set_hooks(nullptr);
-        kd_rules_set_hooks(&before);
-    }
     // One frame of the open panel, then its own drawing once more with every
     // run of text it draws written down; *frame_rect receives its frame.
     std::vector<Word> panel_words(KdRect *frame_rect = nullptr, bool whole_frame = true) {
@@ -108,7 +97,6 @@ class Panels : public Play {
         }
         return nullptr;
     }
-    RulesHooks before = {};
 };
 
 // ---------------------------------------------------------------- Craft

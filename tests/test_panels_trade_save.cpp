@@ -142,21 +142,13 @@ TEST(Barter, LopsidedMeansFarMoreThanAsked) {
         EXPECT_EQ(kd_barter_lopsided(c.give, c.ask), c.lopsided) << c.give << " for " << c.ask;
 }
 
-class TradeTable : public Play {
+class TradeTable : public PlayWhole {
   protected:
     void SetUp() override {
-        before = *kd_rules_hooks();
-        kd_skills_install();
-        kd_story_install();
-        Play::SetUp();
+        PlayWhole::SetUp();
         buyer = kd_entity_get(g, kd_game_hero(g));
         trader = kd_entity_get(g, kd_entity_find_npc(g, KD_N_GORRAM));
         ASSERT_TRUE(buyer && trader);
-    }
-    void TearDown() override {
-        Play::TearDown();
-        kd_rules_set_hooks(nullptr);
-        kd_rules_set_hooks(&before);
     }
     void open() {
         g->ui_request = KD_UIREQ_BARTER;
@@ -173,7 +165,6 @@ class TradeTable : public Play {
         kd_entity_name_cap(trader, n, sizeof n);
         return n;
     }
-    RulesHooks before = {};
     Entity *buyer = nullptr, *trader = nullptr;
 };
 

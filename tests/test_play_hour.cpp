@@ -35,22 +35,7 @@ std::vector<std::string> kd_talk_chips(Game *g) {
 }
 
 // The whole game as the program plays it: the skills and the story answer.
-class Hour : public Play {
-  protected:
-    void SetUp() override {
-        before = *kd_rules_hooks();
-        kd_skills_install();
-        kd_story_install();
-        Play::SetUp();
-    }
-    // The hooks go back to what the tests before found, for the tests after.
-    void TearDown() override {
-        Play::TearDown();
-        kd_rules_set_hooks(nullptr);
-        kd_rules_set_hooks(&before);
-    }
-    RulesHooks before = {};
-};
+class Hour : public PlayWhole {};
 
 // ---------------------------------------------------------------- talking
 
